@@ -1,0 +1,50 @@
+#include "lib/aplicacion.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "ajustes.h"
+#include "lib/comandos.h"
+#include "lib/preparar_aplicacion.h"
+#include "shell/shell.h"
+#include "xray_manager/localizar_nucleo.h"
+
+namespace sendal {
+namespace {
+
+// The page's policy, sent as a header with every page file. The bridge is a script message handler,
+// so the page needs no network endpoint at all.
+constexpr const char* POLITICA_CONTENIDO =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'none'; "
+    "object-src 'none'; base-uri 'none'; frame-src 'none'";
+
+shell::ConfiguracionShell configuracion_shell() {
+  return {
+      .identificador = std::string(ajustes::IDENTIFICADOR),
+      .nombre = std::string(ajustes::NOMBRE),
+      .politica_contenido = POLITICA_CONTENIDO,
+      .ventana = {.etiqueta = "main",
+                  .titulo = "Sendal",
+                  .ancho = 640,
+                  .alto = 780,
+                  .ancho_minimo = 520,
+                  .alto_minimo = 620,
+                  .pagina = "index.html"},
+  };
+}
+
+}  // namespace
+
+void ejecutar_aplicacion() {
+  const auto resultado = shell::ejecutar(configuracion_shell(), [] {
+    return registro_de_comandos(preparar_aplicacion(std::getenv, localizar_nucleo()));
+  });
+  if (!resultado) {
+    std::cerr << "no se pudo arrancar la aplicacion: " << resultado.error() << '\n';
+    std::exit(101);
+  }
+  std::exit(0);
+}
+
+}  // namespace sendal

@@ -1,0 +1,31 @@
+#include "lib/comandos.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+#include "ajustes.h"
+#include "lib/privacidad.h"
+
+namespace sendal {
+namespace {
+
+using shell::ArgumentosComando;
+using shell::RespuestaComando;
+
+RespuestaComando url_donacion(const ArgumentosComando&) {
+  return nlohmann::json(std::string(ajustes::URL_DONACION)).dump();
+}
+
+RespuestaComando responder_info_privacidad(const ArgumentosComando&) { return info_privacidad(); }
+
+}  // namespace
+
+shell::RegistroComandos registro_de_comandos([[maybe_unused]] std::shared_ptr<EstadoAplicacion> estado) {
+  shell::RegistroComandos registro;
+  registro.registrar({"url_donacion", {}, url_donacion});
+  registro.registrar({"info_privacidad", {}, responder_info_privacidad});
+  return registro;
+}
+
+}  // namespace sendal

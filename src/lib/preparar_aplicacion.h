@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "lib/directorio_datos.h"
+#include "lib/estado_aplicacion.h"
+
+namespace sendal {
+
+// The start-up hook: finds and creates the data directory, fixes the three paths and creates the state
+// with every slot empty. It never fails; problems surface when a command writes there.
+[[nodiscard]] std::shared_ptr<EstadoAplicacion> preparar_aplicacion(const LeerVariable& variable,
+                                                                    std::filesystem::path ruta_nucleo);
+
+}  // namespace sendal

@@ -1,0 +1,36 @@
+#include "lib/comandos.h"
+
+#include <gtest/gtest.h>
+
+#include "ajustes.h"
+
+namespace sendal {
+namespace {
+
+class Comandos : public ::testing::Test {
+ protected:
+  shell::RegistroComandos registro_ = registro_de_comandos(
+      std::make_shared<EstadoAplicacion>("/nada/xray", "/nada/config.json", "/nada/proxy_anterior.json"));
+};
+
+TEST_F(Comandos, InfoPrivacidadEsLaDivulgacionCompactaEnOrdenDeClaves) {
+  const char* esperado =
+      R"({"conexiones_salientes":["el tunel VPN al nodo elegido","el catalogo de nodos, solo si lo pides",)"
+      R"("la URL de donacion, solo al pulsarla","la comprobacion de actualizacion"],)"
+      R"("registro_de_accesos_del_nucleo":"desactivado","sin_anuncios":true,"sin_cuentas":true,)"
+      R"("sin_telemetria":true})";
+  for (int llamada = 0; llamada < 2; ++llamada) EXPECT_EQ(registro_.despachar("info_privacidad", "{}"), esperado);
+}
+
+TEST_F(Comandos, UrlDonacionEsUnTextoJson) {
+  EXPECT_EQ(registro_.despachar("url_donacion", "{}"), "\"" + std::string(ajustes::URL_DONACION) + "\"");
+}
+
+TEST_F(Comandos, LosNombresSeComparanExactos) {
+  for (const char* nombre : {"Estado", "URL_DONACION", "info_privacidad ", ""}) {
+    EXPECT_EQ(registro_.despachar(nombre, "{}"), std::unexpected("Command " + std::string(nombre) + " not found"));
+  }
+}
+
+}  // namespace
+}  // namespace sendal
