@@ -1,0 +1,25 @@
+#include "config/nodo.h"
+
+#include <nlohmann/json.hpp>
+
+namespace sendal {
+
+std::string nodo_a_json(const Nodo& nodo) {
+  const nlohmann::ordered_json objeto = {
+      {"uuid", nodo.uuid},
+      {"host", nodo.host},
+      {"port", nodo.port},
+      {"sni", nodo.sni},
+      {"public_key", nodo.public_key},
+      {"short_id", nodo.short_id},
+      {"fingerprint", nodo.fingerprint},
+      {"flow", nodo.flow},
+      {"transport", nodo.transport},
+      {"grpc_service", nodo.grpc_service},
+      {"label", nodo.label},
+  };
+  // A hand-made record may hold invalid UTF-8; replacing it keeps this function from throwing.
+  return objeto.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace sendal
