@@ -1,0 +1,100 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comun/descriptor.h"
+
+// The one place that starts child processes and the one that waits for them. Errors are errno values,
+// for texto_error_sistema. Only our own pids are ever waited for: the shell's toolkit reaps its own
+// children, so nothing here waits for "any child" or installs a SIGCHLD handler.
+namespace sendal {
+
+// Where one standard stream of a child goes.
+enum class Flujo { Nulo, Tuberia, Heredado };
+
+struct OpcionesProceso {
+  // A name without a slash is looked up in PATH, as a shell does; a path is used as given.
+  std::filesystem::path ejecutable;
+  std::vector<std::string> argumentos{};  // after the program name, which is `ejecutable` itself
+  Flujo entrada = Flujo::Nulo;
+  Flujo salida = Flujo::Nulo;
+  Flujo error = Flujo::Nulo;
+};
+
+// How a child ended: its exit status, or else the signal that ended it.
+struct FinProceso {
+  std::optional<int> codigo;
+  int senal = 0;
+
+  [[nodiscard]] bool exito() const { return codigo == 0; }
+};
+
+// A started child. The kernel kills it with SIGKILL if the thread that started it ends, so no child
+// outlives the program. Releasing a handle whose child was never reaped kills and reaps it: a handle
+// never leaves a zombie or an orphan behind.
+class ProcesoHijo {
+ public:
+  ProcesoHijo(pid_t pid, Descriptor pidfd, Descriptor entrada, Descriptor salida, Descriptor error);
+  ProcesoHijo(ProcesoHijo&& otro) noexcept;
+  ProcesoHijo& operator=(ProcesoHijo&& otro) noexcept;
+  ProcesoHijo(const ProcesoHijo&) = delete;
+  ProcesoHijo& operator=(const ProcesoHijo&) = delete;
+  ~ProcesoHijo();
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+
+  // Our ends of the streams that were asked for as pipes; empty descriptors otherwise.
+  [[nodiscard]] Descriptor& entrada() { return entrada_; }
+  [[nodiscard]] Descriptor& salida() { return salida_; }
+  [[nodiscard]] Descriptor& error() { return error_; }
+
+  // Asks without blocking; reaps the child when it has ended. Once known, the end is remembered.
+  [[nodiscard]] std::expected<std::optional<FinProceso>, int> terminado();
+
+  // Waits until the child ends or the deadline passes, whichever comes first; empty at the deadline.
+  [[nodiscard]] std::expected<std::optional<FinProceso>, int> esperar_hasta(
+      std::chrono::steady_clock::time_point limite);
+
+  // Waits with no time limit.
+  [[nodiscard]] std::expected<FinProceso, int> esperar();
+
+  // SIGKILL through the pidfd, so a reused pid can never be hit; nothing is sent once the child is reaped.
+  [[nodiscard]] std::expected<void, int> matar();
+
+ private:
+  void liberar();
+
+  pid_t pid_ = -1;
+  Descriptor pidfd_;
+  Descriptor entrada_;
+  Descriptor salida_;
+  Descriptor error_;
+  std::optional<FinProceso> fin_;
+};
+
+// Starts the program with its argument vector, never through a shell. The child receives the three
+// standard streams and no other descriptor; the environment and working directory are inherited. A
+// program that cannot be executed is reported here with the errno of the exec, not as an exit status.
+[[nodiscard]] std::expected<ProcesoHijo, int> lanzar(const OpcionesProceso& opciones);
+
+// Starts the program and waits for it with no time limit.
+[[nodiscard]] std::expected<FinProceso, int> ejecutar(const OpcionesProceso& opciones);
+
+struct SalidaProceso {
+  FinProceso fin;
+  std::string salida;
+  std::string error;
+};
+
+// Starts the program with standard output and standard error on pipes, reads both to their end while
+// it runs (so a child that fills one pipe never waits on us), then waits for it with no time limit.
+[[nodiscard]] std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones);
+
+}  // namespace sendal

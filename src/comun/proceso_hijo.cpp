@@ -1,0 +1,100 @@
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+#include "comun/proceso.h"
+
+namespace sendal {
+namespace {
+
+FinProceso fin_de(const siginfo_t& informe) {
+  if (informe.si_code == CLD_EXITED) return {.codigo = informe.si_status, .senal = 0};
+  return {.codigo = std::nullopt, .senal = informe.si_status};
+}
+
+}  // namespace
+
+ProcesoHijo::ProcesoHijo(pid_t pid, Descriptor pidfd, Descriptor entrada, Descriptor salida, Descriptor error)
+    : pid_(pid), pidfd_(std::move(pidfd)), entrada_(std::move(entrada)), salida_(std::move(salida)),
+      error_(std::move(error)) {}
+
+ProcesoHijo::ProcesoHijo(ProcesoHijo&& otro) noexcept
+    : pid_(std::exchange(otro.pid_, -1)), pidfd_(std::move(otro.pidfd_)), entrada_(std::move(otro.entrada_)),
+      salida_(std::move(otro.salida_)), error_(std::move(otro.error_)), fin_(std::exchange(otro.fin_, std::nullopt)) {}
+
+ProcesoHijo& ProcesoHijo::operator=(ProcesoHijo&& otro) noexcept {
+  if (this != &otro) {
+    liberar();
+    pid_ = std::exchange(otro.pid_, -1);
+    pidfd_ = std::move(otro.pidfd_);
+    entrada_ = std::move(otro.entrada_);
+    salida_ = std::move(otro.salida_);
+    error_ = std::move(otro.error_);
+    fin_ = std::exchange(otro.fin_, std::nullopt);
+  }
+  return *this;
+}
+
+ProcesoHijo::~ProcesoHijo() { liberar(); }
+
+void ProcesoHijo::liberar() {
+  if (pid_ > 0 && !fin_) {
+    // Clean-up: a failure to kill means the child is already gone, and the wait then just reaps it.
+    [[maybe_unused]] const auto matado = matar();
+    [[maybe_unused]] const auto fin = esperar();
+  }
+  pid_ = -1;
+}
+
+std::expected<std::optional<FinProceso>, int> ProcesoHijo::terminado() {
+  if (fin_) return fin_;
+  siginfo_t informe{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &informe, WEXITED | WNOHANG) != 0) {
+    if (errno != EINTR) return std::unexpected(errno);
+  }
+  // WNOHANG leaves si_pid at 0 while the child still runs.
+  if (informe.si_pid == 0) return std::optional<FinProceso>{};
+  fin_ = fin_de(informe);
+  return fin_;
+}
+
+std::expected<std::optional<FinProceso>, int> ProcesoHijo::esperar_hasta(std::chrono::steady_clock::time_point limite) {
+  while (true) {
+    auto estado = terminado();
+    if (!estado || *estado) return estado;
+    const auto falta = limite - std::chrono::steady_clock::now();
+    if (falta <= std::chrono::steady_clock::duration::zero()) return std::optional<FinProceso>{};
+    // Rounded up, so the last poll does not wake just short of the deadline and spin.
+    const auto milisegundos = std::chrono::ceil<std::chrono::milliseconds>(falta).count();
+    pollfd vigilado{.fd = pidfd_.numero(), .events = POLLIN, .revents = 0};
+    if (::poll(&vigilado, 1, static_cast<int>(std::min<long long>(milisegundos, INT_MAX))) < 0 && errno != EINTR) {
+      return std::unexpected(errno);
+    }
+  }
+}
+
+std::expected<FinProceso, int> ProcesoHijo::esperar() {
+  if (fin_) return *fin_;
+  siginfo_t informe{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &informe, WEXITED) != 0) {
+    if (errno != EINTR) return std::unexpected(errno);
+  }
+  fin_ = fin_de(informe);
+  return *fin_;
+}
+
+std::expected<void, int> ProcesoHijo::matar() {
+  if (fin_) return {};
+  // Called through syscall: glibc 2.36 declares pidfd_send_signal without C linkage for C++.
+  if (::syscall(SYS_pidfd_send_signal, pidfd_.numero(), SIGKILL, nullptr, 0) != 0) return std::unexpected(errno);
+  return {};
+}
+
+}  // namespace sendal
