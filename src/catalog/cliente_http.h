@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sendal {
+
+// Largest body accepted; a longer one is a failed fetch.
+inline constexpr std::size_t LIMITE_CUERPO = 10'485'760;
+
+inline constexpr std::string_view AGENTE_USUARIO =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0.0.0 "
+    "Safari/537.36";
+
+struct TiemposHttp {
+  std::chrono::seconds conexion{12};  // per connection attempt, TLS handshake included
+  std::chrono::seconds lectura{12};   // longest wait without receiving anything once connected
+};
+
+// GET over HTTP/1.1 inside TLS, https only (redirects too, at most 5), no proxy, trusting only the
+// given PEM roots with host names checked. Connections live as long as the client and no longer, so
+// a new client shares nothing with an earlier one.
+class ClienteHttp {
+ public:
+  ClienteHttp(std::string_view raices_pem, TiemposHttp tiempos);
+  ClienteHttp(const ClienteHttp&) = delete;
+  ClienteHttp& operator=(const ClienteHttp&) = delete;
+  ~ClienteHttp();
+
+ private:
+  friend std::optional<std::string> descargar_texto(ClienteHttp& cliente, const std::string& url);
+
+  void* curl_ = nullptr;  // CURL*, kept out of this header
+  bool configurado_ = false;
+};
+
+// The body as UTF-8 text (invalid sequences become U+FFFD), or nothing when the fetch failed in any
+// way: connection, TLS, timeout, redirects, status 400 or higher, body over the limit or broken off.
+[[nodiscard]] std::optional<std::string> descargar_texto(ClienteHttp& cliente, const std::string& url);
+
+}  // namespace sendal

@@ -1,0 +1,544 @@
+#include "catalog/lector_catalogo.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "comun/rellenar.h"
+#include "config/caracteres.h"
+#include "config/utf8.h"
+
+namespace sendal {
+namespace {
+
+// Deeper nesting than this is refused: hostile documents must not exhaust memory or time.
+constexpr int PROFUNDIDAD_MAXIMA = 128;
+
+constexpr std::string_view REEMPLAZO_UTF8 = "\xEF\xBF\xBD";
+
+enum class Clase { Cadena, Entero, Flotante, Verdadero, Falso, Nulo, Objeto, Lista };
+
+// A value seen where a typed field was expected. Containers are not consumed (only their opening
+// bracket is looked at); scalars are, and strings arrive decoded.
+struct Valor {
+  Clase clase = Clase::Nulo;
+  std::size_t inicio = 0;
+  std::string_view literal;
+  std::string cadena;
+};
+
+struct Fallo {
+  std::string descripcion;
+  std::size_t posicion = 0;
+};
+
+// A string the way a typed reader prints a found value: quoted, with every character that would
+// break the message's single line (or hide in it) escaped.
+std::string cadena_citada(std::string_view texto) {
+  std::string salida = "\"";
+  while (!texto.empty()) {
+    const char32_t c = extraer_caracter(texto);
+    switch (c) {
+      case U'"': salida += "\\\""; break;
+      case U'\\': salida += "\\\\"; break;
+      case U'\n': salida += "\\n"; break;
+      case U'\r': salida += "\\r"; break;
+      case U'\t': salida += "\\t"; break;
+      case U'\0': salida += "\\0"; break;
+      default:
+        if (es_control(c) || c == U'\u2028' || c == U'\u2029') {
+          char hex[8];
+          const auto fin = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(c), 16).ptr;
+          salida += "\\u{";
+          salida.append(hex, fin);
+          salida += '}';
+        } else {
+          anadir_utf8(salida, c);
+        }
+    }
+  }
+  salida += '"';
+  return salida;
+}
+
+std::string describir(const Valor& v) {
+  switch (v.clase) {
+    case Clase::Cadena: return "string " + cadena_citada(v.cadena);
+    case Clase::Entero: return rellenar("integer `{}`", {v.literal});
+    case Clase::Flotante: return rellenar("floating point `{}`", {v.literal});
+    case Clase::Verdadero: return "boolean `true`";
+    case Clase::Falso: return "boolean `false`";
+    case Clase::Nulo: return "null";
+    case Clase::Objeto: return "map";
+    case Clase::Lista: return "sequence";
+  }
+  std::unreachable();
+}
+
+class Lector;
+
+// One listed key of a record: its name and how its value is read into the record.
+template <class Registro>
+struct Campo {
+  std::string_view nombre;
+  bool (*leer)(Lector&, Registro&);
+};
+
+template <class Registro>
+struct Forma;
+
+class Lector {
+ public:
+  explicit Lector(std::string_view texto) : t_(texto) {}
+
+  std::optional<Catalogo> documento();
+  [[nodiscard]] const Fallo& fallo() const { return fallo_; }
+
+  bool leer_u32(std::uint32_t& destino);
+  bool leer_texto(std::string& destino);
+  bool leer_booleano(bool& destino);
+  bool leer_nodos(std::vector<NodoCatalogo>& destino);
+
+ private:
+  template <class Registro>
+  bool leer_registro(Registro& registro);
+  template <class Registro>
+  bool leer_miembros(Registro& registro);
+  template <class Registro>
+  bool leer_elementos(Registro& registro);
+
+  bool leer_valor(Valor& valor);
+  bool saltar_valor();
+  bool saltar_escalar();
+  bool leer_cadena(std::string* destino);
+  bool leer_escape(std::string* destino);
+  bool leer_cuatro_hex(char32_t& unidad);
+  bool leer_numero(std::string_view& literal, bool& entero);
+  bool leer_palabra(std::string_view palabra);
+  bool validar_utf8(std::size_t desde, std::size_t hasta);
+
+  bool abrir(bool& vacio);
+  bool seguir(char cierre, bool& cerrado);
+  bool leer_clave(std::string* clave);
+
+  bool tipo_invalido(const Valor& valor, std::string_view esperado);
+  bool fallar(std::string descripcion, std::size_t posicion);
+  bool fallar_aqui(std::string descripcion) { return fallar(std::move(descripcion), i_); }
+
+  void saltar_espacios() {
+    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) ++i_;
+  }
+  [[nodiscard]] bool fin() const { return i_ >= t_.size(); }
+
+  std::string_view t_;
+  std::size_t i_ = 0;
+  int profundidad_ = 0;
+  Fallo fallo_;
+};
+
+template <>
+struct Forma<Catalogo> {
+  static constexpr std::string_view nombre = "struct Catalogo";
+  static constexpr std::array<Campo<Catalogo>, 3> campos = {{
+      {"version", [](Lector& l, Catalogo& c) { return l.leer_u32(c.version); }},
+      {"updated", [](Lector& l, Catalogo& c) { return l.leer_texto(c.updated); }},
+      {"nodes", [](Lector& l, Catalogo& c) { return l.leer_nodos(c.nodes); }},
+  }};
+};
+
+template <>
+struct Forma<NodoCatalogo> {
+  static constexpr std::string_view nombre = "struct NodoCatalogo";
+  static constexpr std::array<Campo<NodoCatalogo>, 7> campos = {{
+      {"name", [](Lector& l, NodoCatalogo& n) { return l.leer_texto(n.name); }},
+      {"countryCode", [](Lector& l, NodoCatalogo& n) { return l.leer_texto(n.countryCode); }},
+      {"flag", [](Lector& l, NodoCatalogo& n) { return l.leer_texto(n.flag); }},
+      {"config_url", [](Lector& l, NodoCatalogo& n) { return l.leer_texto(n.config_url); }},
+      {"ping_ms", [](Lector& l, NodoCatalogo& n) { return l.leer_u32(n.ping_ms); }},
+      {"isPremium", [](Lector& l, NodoCatalogo& n) { return l.leer_booleano(n.isPremium); }},
+      {"origen", [](Lector& l, NodoCatalogo& n) { return l.leer_texto(n.origen); }},
+  }};
+};
+
+std::optional<Catalogo> Lector::documento() {
+  Catalogo catalogo;
+  if (!leer_registro(catalogo)) return std::nullopt;
+  saltar_espacios();
+  if (!fin()) {
+    fallar_aqui("trailing characters");
+    return std::nullopt;
+  }
+  return catalogo;
+}
+
+bool Lector::fallar(std::string descripcion, std::size_t posicion) {
+  fallo_ = {std::move(descripcion), posicion};
+  return false;
+}
+
+bool Lector::tipo_invalido(const Valor& valor, std::string_view esperado) {
+  return fallar(rellenar("invalid type: {}, expected {}", {describir(valor), esperado}), valor.inicio);
+}
+
+bool Lector::leer_u32(std::uint32_t& destino) {
+  Valor v;
+  if (!leer_valor(v)) return false;
+  if (v.clase != Clase::Entero) return tipo_invalido(v, "u32");
+  // The literal is a well-formed JSON integer: a leading '-' (even "-0") means negative.
+  std::uint32_t numero = 0;
+  const auto [fin_numero, error] = std::from_chars(v.literal.data(), v.literal.data() + v.literal.size(), numero);
+  if (v.literal.front() == '-' || error != std::errc{} || fin_numero != v.literal.data() + v.literal.size()) {
+    return fallar(rellenar("invalid value: {}, expected u32", {describir(v)}), v.inicio);
+  }
+  destino = numero;
+  return true;
+}
+
+bool Lector::leer_texto(std::string& destino) {
+  Valor v;
+  if (!leer_valor(v)) return false;
+  if (v.clase != Clase::Cadena) return tipo_invalido(v, "a string");
+  destino = std::move(v.cadena);
+  return true;
+}
+
+bool Lector::leer_booleano(bool& destino) {
+  Valor v;
+  if (!leer_valor(v)) return false;
+  if (v.clase != Clase::Verdadero && v.clase != Clase::Falso) return tipo_invalido(v, "a boolean");
+  destino = v.clase == Clase::Verdadero;
+  return true;
+}
+
+bool Lector::leer_nodos(std::vector<NodoCatalogo>& destino) {
+  Valor v;
+  if (!leer_valor(v)) return false;
+  if (v.clase != Clase::Lista) return tipo_invalido(v, "a sequence");
+  destino.clear();
+  bool cerrado = false;
+  if (!abrir(cerrado)) return false;
+  while (!cerrado) {
+    if (!leer_registro(destino.emplace_back())) return false;
+    if (!seguir(']', cerrado)) return false;
+  }
+  return true;
+}
+
+template <class Registro>
+bool Lector::leer_registro(Registro& registro) {
+  Valor v;
+  if (!leer_valor(v)) return false;
+  if (v.clase == Clase::Objeto) return leer_miembros(registro);
+  if (v.clase == Clase::Lista) return leer_elementos(registro);
+  return tipo_invalido(v, Forma<Registro>::nombre);
+}
+
+template <class Registro>
+bool Lector::leer_miembros(Registro& registro) {
+  constexpr auto& campos = Forma<Registro>::campos;
+  std::uint32_t vistos = 0;
+  bool cerrado = false;
+  if (!abrir(cerrado)) return false;
+  std::string clave;
+  while (!cerrado) {
+    saltar_espacios();
+    const std::size_t inicio_clave = i_;
+    if (!leer_clave(&clave)) return false;
+    const auto campo = std::find_if(campos.begin(), campos.end(), [&](const auto& c) { return c.nombre == clave; });
+    if (campo == campos.end()) {
+      if (!saltar_valor()) return false;
+    } else {
+      const std::uint32_t bit = 1u << (campo - campos.begin());
+      if (vistos & bit) return fallar(rellenar("duplicate field `{}`", {campo->nombre}), inicio_clave);
+      vistos |= bit;
+      if (!campo->leer(*this, registro)) return false;
+    }
+    if (!seguir('}', cerrado)) return false;
+  }
+  return true;
+}
+
+// The array form holds the values in field order; the fields it does not reach keep their defaults.
+template <class Registro>
+bool Lector::leer_elementos(Registro& registro) {
+  constexpr auto& campos = Forma<Registro>::campos;
+  bool cerrado = false;
+  if (!abrir(cerrado)) return false;
+  for (std::size_t k = 0; !cerrado; ++k) {
+    saltar_espacios();
+    if (k == campos.size()) {
+      return fallar_aqui(rellenar("invalid length: more than {} elements, expected {}",
+                                  {std::to_string(campos.size()), Forma<Registro>::nombre}));
+    }
+    if (!campos[k].leer(*this, registro)) return false;
+    if (!seguir(']', cerrado)) return false;
+  }
+  return true;
+}
+
+bool Lector::leer_valor(Valor& v) {
+  saltar_espacios();
+  v.inicio = i_;
+  if (fin()) return fallar_aqui("EOF while parsing a value");
+  switch (t_[i_]) {
+    case '{': v.clase = Clase::Objeto; return true;
+    case '[': v.clase = Clase::Lista; return true;
+    case '"': v.clase = Clase::Cadena; return leer_cadena(&v.cadena);
+    case 't': v.clase = Clase::Verdadero; return leer_palabra("true");
+    case 'f': v.clase = Clase::Falso; return leer_palabra("false");
+    case 'n': v.clase = Clase::Nulo; return leer_palabra("null");
+    default: {
+      bool entero = false;
+      if (!leer_numero(v.literal, entero)) return false;
+      v.clase = entero ? Clase::Entero : Clase::Flotante;
+      return true;
+    }
+  }
+}
+
+// Skips a value of a key we do not know, checking its syntax all the same. Iterative: the nesting
+// lives in a small stack, never in the call stack.
+bool Lector::saltar_valor() {
+  std::vector<char> cierres;
+  for (;;) {
+    saltar_espacios();
+    if (fin()) return fallar_aqui("EOF while parsing a value");
+    const char c = t_[i_];
+    if (c == '{' || c == '[') {
+      bool vacio = false;
+      if (!abrir(vacio)) return false;
+      if (!vacio) {
+        cierres.push_back(c == '{' ? '}' : ']');
+        if (c == '{' && !leer_clave(nullptr)) return false;
+        continue;
+      }
+    } else if (!saltar_escalar()) {
+      return false;
+    }
+    // A value just ended: close the containers that end with it, or move on to their next value.
+    for (;;) {
+      if (cierres.empty()) return true;
+      bool cerrado = false;
+      if (!seguir(cierres.back(), cerrado)) return false;
+      if (!cerrado) break;
+      cierres.pop_back();
+    }
+    if (cierres.back() == '}' && !leer_clave(nullptr)) return false;
+  }
+}
+
+bool Lector::saltar_escalar() {
+  switch (t_[i_]) {
+    case '"': return leer_cadena(nullptr);
+    case 't': return leer_palabra("true");
+    case 'f': return leer_palabra("false");
+    case 'n': return leer_palabra("null");
+    default: {
+      std::string_view literal;
+      bool entero = false;
+      return leer_numero(literal, entero);
+    }
+  }
+}
+
+// Consumes the opening bracket at the current position; `vacio` tells that it closed at once.
+bool Lector::abrir(bool& vacio) {
+  const char cierre = t_[i_] == '{' ? '}' : ']';
+  if (profundidad_ == PROFUNDIDAD_MAXIMA) return fallar_aqui("recursion limit exceeded");
+  ++profundidad_;
+  ++i_;
+  saltar_espacios();
+  if (fin()) return fallar_aqui(cierre == '}' ? "EOF while parsing an object" : "EOF while parsing a list");
+  vacio = t_[i_] == cierre;
+  if (vacio) {
+    ++i_;
+    --profundidad_;
+  }
+  return true;
+}
+
+// After a member or an element: either the closing bracket, or a comma followed by more.
+bool Lector::seguir(char cierre, bool& cerrado) {
+  saltar_espacios();
+  if (fin()) return fallar_aqui(cierre == '}' ? "EOF while parsing an object" : "EOF while parsing a list");
+  if (t_[i_] == cierre) {
+    ++i_;
+    --profundidad_;
+    cerrado = true;
+    return true;
+  }
+  if (t_[i_] != ',') return fallar_aqui(cierre == '}' ? "expected `,` or `}`" : "expected `,` or `]`");
+  ++i_;
+  saltar_espacios();
+  if (!fin() && t_[i_] == cierre) return fallar_aqui("trailing comma");
+  cerrado = false;
+  return true;
+}
+
+// A member's key and the colon after it; the key is decoded only when asked for.
+bool Lector::leer_clave(std::string* clave) {
+  saltar_espacios();
+  if (fin()) return fallar_aqui("EOF while parsing an object");
+  if (t_[i_] != '"') return fallar_aqui("key must be a string");
+  if (clave) clave->clear();
+  if (!leer_cadena(clave)) return false;
+  saltar_espacios();
+  if (fin()) return fallar_aqui("EOF while parsing an object");
+  if (t_[i_] != ':') return fallar_aqui("expected `:`");
+  ++i_;
+  return true;
+}
+
+bool Lector::leer_cadena(std::string* destino) {
+  ++i_;
+  const std::size_t contenido = i_;
+  unsigned char alto = 0;
+  for (;;) {
+    std::size_t j = i_;
+    while (j < t_.size()) {
+      const auto b = static_cast<unsigned char>(t_[j]);
+      if (b < 0x20 || b == '"' || b == '\\') break;
+      alto |= b;
+      ++j;
+    }
+    if (destino) destino->append(t_.data() + i_, j - i_);
+    i_ = j;
+    if (fin()) return fallar_aqui("EOF while parsing a string");
+    if (t_[i_] == '"') break;
+    if (t_[i_] != '\\') return fallar_aqui("control character (\\u0000-\\u001F) found while parsing a string");
+    if (!leer_escape(destino)) return false;
+  }
+  // Escapes are ASCII, so only raw bytes of 0x80 and up need the UTF-8 check.
+  if ((alto & 0x80) && !validar_utf8(contenido, i_)) return false;
+  ++i_;
+  return true;
+}
+
+bool Lector::leer_escape(std::string* destino) {
+  ++i_;
+  if (fin()) return fallar_aqui("EOF while parsing a string");
+  char simple = 0;
+  switch (t_[i_]) {
+    case '"': simple = '"'; break;
+    case '\\': simple = '\\'; break;
+    case '/': simple = '/'; break;
+    case 'b': simple = '\b'; break;
+    case 'f': simple = '\f'; break;
+    case 'n': simple = '\n'; break;
+    case 'r': simple = '\r'; break;
+    case 't': simple = '\t'; break;
+    case 'u': break;
+    default: return fallar_aqui("invalid escape");
+  }
+  ++i_;
+  if (simple) {
+    if (destino) *destino += simple;
+    return true;
+  }
+  char32_t unidad = 0;
+  if (!leer_cuatro_hex(unidad)) return false;
+  if (unidad >= 0xDC00 && unidad <= 0xDFFF) return fallar("lone trailing surrogate in hex escape", i_ - 6);
+  if (unidad >= 0xD800 && unidad <= 0xDBFF) {
+    const std::size_t inicio_par = i_ - 6;
+    if (t_.substr(i_, 2) != "\\u") return fallar("lone leading surrogate in hex escape", inicio_par);
+    i_ += 2;
+    char32_t baja = 0;
+    if (!leer_cuatro_hex(baja)) return false;
+    if (baja < 0xDC00 || baja > 0xDFFF) return fallar("lone leading surrogate in hex escape", inicio_par);
+    unidad = 0x10000 + ((unidad - 0xD800) << 10) + (baja - 0xDC00);
+  }
+  if (destino) anadir_utf8(*destino, unidad);
+  return true;
+}
+
+bool Lector::leer_cuatro_hex(char32_t& unidad) {
+  for (int k = 0; k < 4; ++k, ++i_) {
+    if (fin()) return fallar_aqui("EOF while parsing a string");
+    if (!es_hexadecimal(t_[i_])) return fallar_aqui("invalid escape");
+    unidad = (unidad << 4) | static_cast<char32_t>(valor_hexadecimal(t_[i_]));
+  }
+  return true;
+}
+
+// Texts reach us already repaired, so this only matters to other callers: a string is never taken
+// with bytes that are not UTF-8.
+bool Lector::validar_utf8(std::size_t desde, std::size_t hasta) {
+  std::string_view resto = t_.substr(desde, hasta - desde);
+  while (!resto.empty()) {
+    const std::size_t posicion = hasta - resto.size();
+    const bool era_reemplazo = resto.starts_with(REEMPLAZO_UTF8);
+    if (extraer_caracter(resto) == U'\uFFFD' && !era_reemplazo) return fallar("invalid UTF-8 in string", posicion);
+  }
+  return true;
+}
+
+bool Lector::leer_numero(std::string_view& literal, bool& entero) {
+  const std::size_t inicio = i_;
+  auto digitos = [this] {
+    const std::size_t antes = i_;
+    while (!fin() && es_digito(t_[i_])) ++i_;
+    return i_ > antes;
+  };
+  if (t_[i_] == '-') {
+    ++i_;
+    if (fin()) return fallar_aqui("EOF while parsing a value");
+  }
+  if (t_[i_] == '0') {
+    ++i_;
+    if (!fin() && es_digito(t_[i_])) return fallar_aqui("invalid number");
+  } else if (!digitos()) {
+    return fallar_aqui(i_ == inicio ? "expected value" : "invalid number");
+  }
+  entero = true;
+  if (!fin() && t_[i_] == '.') {
+    ++i_;
+    entero = false;
+    if (!digitos()) return fallar_aqui(fin() ? "EOF while parsing a value" : "invalid number");
+  }
+  if (!fin() && (t_[i_] == 'e' || t_[i_] == 'E')) {
+    ++i_;
+    entero = false;
+    if (!fin() && (t_[i_] == '+' || t_[i_] == '-')) ++i_;
+    if (!digitos()) return fallar_aqui(fin() ? "EOF while parsing a value" : "invalid number");
+  }
+  literal = t_.substr(inicio, i_ - inicio);
+  return true;
+}
+
+bool Lector::leer_palabra(std::string_view palabra) {
+  for (const char c : palabra) {
+    if (fin()) return fallar_aqui("EOF while parsing a value");
+    if (t_[i_] != c) return fallar_aqui("invalid literal");
+    ++i_;
+  }
+  return true;
+}
+
+// Lines are counted by line feeds; the column counts characters, not bytes (continuation bytes of
+// UTF-8 are skipped).
+std::string con_posicion(const Fallo& fallo, std::string_view texto) {
+  const std::string_view antes = texto.substr(0, fallo.posicion);
+  const auto lineas = std::count(antes.begin(), antes.end(), '\n');
+  const std::size_t salto = antes.rfind('\n');
+  const std::string_view linea = salto == std::string_view::npos ? antes : antes.substr(salto + 1);
+  const auto caracteres =
+      std::count_if(linea.begin(), linea.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  return rellenar("{} at line {} column {}",
+                  {fallo.descripcion, std::to_string(lineas + 1), std::to_string(caracteres + 1)});
+}
+
+}  // namespace
+
+std::expected<Catalogo, std::string> leer_catalogo(std::string_view documento) {
+  Lector lector(documento);
+  if (auto catalogo = lector.documento()) return std::move(*catalogo);
+  return std::unexpected(con_posicion(lector.fallo(), documento));
+}
+
+}  // namespace sendal

@@ -1,0 +1,173 @@
+#include "catalog/lector_catalogo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "catalog/escritor_catalogo.h"
+
+namespace sendal {
+namespace {
+
+NodoCatalogo nodo_con_nombre(std::string nombre) {
+  NodoCatalogo n;
+  n.name = std::move(nombre);
+  return n;
+}
+
+Catalogo con_version(std::uint32_t version, std::vector<NodoCatalogo> nodos = {}) {
+  Catalogo c;
+  c.version = version;
+  c.nodes = std::move(nodos);
+  return c;
+}
+
+struct CasoBueno {
+  const char* nombre;
+  std::string documento;
+  Catalogo esperado;
+};
+
+TEST(LeerCatalogo, DocumentosValidosDanSuRegistro) {
+  NodoCatalogo completo{.name = "Madrid",
+                        .countryCode = "es",
+                        .flag = "\xF0\x9F\x87\xAA\xF0\x9F\x87\xB8",
+                        .config_url = "vless://x",
+                        .ping_ms = 42,
+                        .isPremium = true,
+                        .origen = "orvane"};
+  Catalogo con_todo{.version = 7, .updated = "2024-05-01", .nodes = {completo}};
+  Catalogo en_listas{.version = 7, .updated = "hoy", .nodes = {NodoCatalogo{.name = "A", .countryCode = "es"}, nodo_con_nombre("B")}};
+  Catalogo con_escapes;
+  con_escapes.updated = "a\"b\\c/d\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80";
+
+  const CasoBueno casos[] = {
+      {"vacio", "{}", Catalogo{}},
+      {"espacios alrededor", " \n\t{}\r\n ", Catalogo{}},
+      {"nodo solo con nombre", R"({"nodes":[{"name":"Madrid"}]})", con_version(0, {nodo_con_nombre("Madrid")})},
+      {"version maxima", R"({"version":4294967295})", con_version(4294967295u)},
+      {"todos los campos",
+       R"({"version":7,"updated":"2024-05-01","nodes":[{"name":"Madrid","countryCode":"es","flag":"🇪🇸",)"
+       R"("config_url":"vless://x","ping_ms":42,"isPremium":true,"origen":"orvane"}]})",
+       con_todo},
+      {"claves desconocidas anidadas",
+       R"({"extra":{"a":[1,{"b":null}],"c":"}]"},"version":3,"nodes":[{"name":"n","otro":[[],{},""]}],)"
+       R"("mas":[true,false,-1.5e3,0,"\u0041"]})",
+       con_version(3, {nodo_con_nombre("n")})},
+      {"mayusculas no cuentan", R"({"Version":9,"VERSION":"x","Nodes":5})", Catalogo{}},
+      {"claves desconocidas repetidas", R"({"x":1,"x":2})", Catalogo{}},
+      {"forma de lista", R"([7,"hoy",[["A","es"],{"name":"B"}]])", en_listas},
+      {"lista vacia", "[]", Catalogo{}},
+      {"lista de nodos vacia", R"({"nodes":[]})", Catalogo{}},
+      {"escapes", R"({"updated":"a\"b\\c\/d\b\f\n\r\t\u00e9\ud83d\ude00"})", con_escapes},
+      {"clave escrita con escapes", R"({"vers\u0069on":5})", con_version(5)},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const auto leido = leer_catalogo(caso.documento);
+    ASSERT_TRUE(leido.has_value()) << leido.error();
+    EXPECT_EQ(*leido, caso.esperado);
+  }
+}
+
+struct CasoMalo {
+  std::string documento;
+  std::string error;
+};
+
+TEST(LeerCatalogo, CadaErrorEsUnaLineaConSuPosicion) {
+  const CasoMalo casos[] = {
+      {"", "EOF while parsing a value at line 1 column 1"},
+      {R"({"version":4294967296})", "invalid value: integer `4294967296`, expected u32 at line 1 column 12"},
+      {R"({"version":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 12"},
+      {R"({"version":-0})", "invalid value: integer `-0`, expected u32 at line 1 column 12"},
+      {R"({"version":3.0})", "invalid type: floating point `3.0`, expected u32 at line 1 column 12"},
+      {R"({"version":1e3})", "invalid type: floating point `1e3`, expected u32 at line 1 column 12"},
+      {R"({"version":"7"})", R"(invalid type: string "7", expected u32 at line 1 column 12)"},
+      {R"({"version":null})", "invalid type: null, expected u32 at line 1 column 12"},
+      {R"({"version":1,"version":2})", "duplicate field `version` at line 1 column 14"},
+      {R"({"nodes":[{"name":"a","name":"b"}]})", "duplicate field `name` at line 1 column 23"},
+      {R"({"nodes":[{"name":null}]})", "invalid type: null, expected a string at line 1 column 19"},
+      {R"({"nodes":[{"isPremium":5}]})", "invalid type: integer `5`, expected a boolean at line 1 column 24"},
+      {R"({"nodes":[{"ping_ms":4294967296}]})", "invalid value: integer `4294967296`, expected u32 at line 1 column 22"},
+      {"7", "invalid type: integer `7`, expected struct Catalogo at line 1 column 1"},
+      {R"("x")", R"(invalid type: string "x", expected struct Catalogo at line 1 column 1)"},
+      {"null", "invalid type: null, expected struct Catalogo at line 1 column 1"},
+      {R"({"nodes":[5]})", "invalid type: integer `5`, expected struct NodoCatalogo at line 1 column 11"},
+      {R"({"nodes":[true]})", "invalid type: boolean `true`, expected struct NodoCatalogo at line 1 column 11"},
+      {R"({"nodes":{}})", "invalid type: map, expected a sequence at line 1 column 10"},
+      {R"({"updated":[]})", "invalid type: sequence, expected a string at line 1 column 12"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"{}{}", "trailing characters at line 1 column 3"},
+      {"{\n  \"version\": true\n}", "invalid type: boolean `true`, expected u32 at line 2 column 14"},
+      {R"({"updated":"ñandú","version":x})", "expected value at line 1 column 30"},
+      {R"({"version":"a\nb\u2028"})", R"(invalid type: string "a\nb\u{2028}", expected u32 at line 1 column 12)"},
+      {R"({"version":1,})", "trailing comma at line 1 column 14"},
+      {R"({"x":[1,]})", "trailing comma at line 1 column 9"},
+      {R"([1,"a",[],4])", "invalid length: more than 3 elements, expected struct Catalogo at line 1 column 11"},
+      {R"({"nodes":[["a","b","c","d",1,true,"o","x"]]})",
+       "invalid length: more than 7 elements, expected struct NodoCatalogo at line 1 column 39"},
+      {R"({"version":01})", "invalid number at line 1 column 13"},
+      {R"({"version":1)", "EOF while parsing an object at line 1 column 13"},
+      {R"({"nodes":[)", "EOF while parsing a list at line 1 column 11"},
+      {R"({"updated":"abc)", "EOF while parsing a string at line 1 column 16"},
+      {"{\"updated\":\"a\x01\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 14"},
+      {R"({"updated":"\x"})", "invalid escape at line 1 column 14"},
+      {R"({"updated":"\ud800"})", "lone leading surrogate in hex escape at line 1 column 13"},
+      {R"({"updated":"\udc00"})", "lone trailing surrogate in hex escape at line 1 column 13"},
+      {"{\"updated\":\"a\xff\"}", "invalid UTF-8 in string at line 1 column 14"},
+      {"{version:1}", "key must be a string at line 1 column 2"},
+      {R"({"version" 1})", "expected `:` at line 1 column 12"},
+      {R"({"version":1 "updated":""})", "expected `,` or `}` at line 1 column 14"},
+      {R"({"version":tru})", "invalid literal at line 1 column 15"},
+      {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.documento);
+    const auto leido = leer_catalogo(caso.documento);
+    ASSERT_FALSE(leido.has_value());
+    EXPECT_EQ(leido.error(), caso.error);
+  }
+}
+
+TEST(LeerCatalogo, AnidamientoHostilSeCortaConUnError) {
+  // 127 levels below the top object are allowed; the next bracket is refused.
+  const std::string justo = R"({"x":)" + std::string(127, '[') + std::string(127, ']') + "}";
+  EXPECT_TRUE(leer_catalogo(justo).has_value());
+  for (const std::size_t niveles : {128u, 1'000'000u}) {
+    const auto leido = leer_catalogo(R"({"x":)" + std::string(niveles, '['));
+    ASSERT_FALSE(leido.has_value());
+    EXPECT_EQ(leido.error(), "recursion limit exceeded at line 1 column 133");
+  }
+}
+
+TEST(EscribirCatalogo, MiembrosEnOrdenYCamposAusentesConSuValorPorDefecto) {
+  EXPECT_EQ(escribir_catalogo(Catalogo{}), R"({"version":0,"updated":"","nodes":[]})");
+
+  const auto leido = leer_catalogo(R"({"otra":1,"nodes":[{"origen":"x","name":"n","extra":[]}],"version":2})");
+  ASSERT_TRUE(leido.has_value());
+  EXPECT_EQ(escribir_catalogo(*leido),
+            R"({"version":2,"updated":"","nodes":[{"name":"n","countryCode":"","flag":"","config_url":"",)"
+            R"("ping_ms":0,"isPremium":false,"origen":"x"}]})");
+}
+
+TEST(EscribirCatalogo, EscapesEstandarYVueltaCompleta) {
+  Catalogo c;
+  c.version = 4294967295u;
+  c.updated = std::string("a\"b\\c\x01\x1f\n\t/\xC3\xA9\x7f") + '\0';
+  c.nodes.push_back(NodoCatalogo{.name = "\xF0\x9F\x98\x80", .ping_ms = 7, .isPremium = true});
+  c.nodes.push_back(NodoCatalogo{.origen = "Orvane"});
+  const std::string texto = escribir_catalogo(c);
+  EXPECT_EQ(texto,
+            "{\"version\":4294967295,\"updated\":\"a\\\"b\\\\c\\u0001\\u001f\\n\\t/\xC3\xA9\x7f\\u0000\",\"nodes\":["
+            "{\"name\":\"\xF0\x9F\x98\x80\",\"countryCode\":\"\",\"flag\":\"\",\"config_url\":\"\",\"ping_ms\":7,"
+            "\"isPremium\":true,\"origen\":\"\"},"
+            "{\"name\":\"\",\"countryCode\":\"\",\"flag\":\"\",\"config_url\":\"\",\"ping_ms\":0,"
+            "\"isPremium\":false,\"origen\":\"Orvane\"}]}");
+  const auto releido = leer_catalogo(texto);
+  ASSERT_TRUE(releido.has_value()) << releido.error();
+  EXPECT_EQ(*releido, c);
+}
+
+}  // namespace
+}  // namespace sendal
