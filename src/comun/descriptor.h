@@ -26,6 +26,9 @@ class Descriptor {
   [[nodiscard]] int numero() const { return numero_; }
   [[nodiscard]] bool valido() const { return numero_ >= 0; }
 
+  // Gives up ownership, for a caller that must see the close's own result.
+  [[nodiscard]] int soltar() { return std::exchange(numero_, -1); }
+
   // A close error leaves nothing to retry: the descriptor is gone either way.
   void cerrar() {
     if (numero_ >= 0) ::close(std::exchange(numero_, -1));

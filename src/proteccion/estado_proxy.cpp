@@ -1,0 +1,28 @@
+#include "proteccion/estado_proxy.h"
+
+#include <nlohmann/json.hpp>
+
+namespace sendal {
+
+std::optional<EstadoProxy> leer_estado_proxy(std::string_view texto) {
+  const auto valor = nlohmann::json::parse(texto, nullptr, /*allow_exceptions=*/false);
+  if (!valor.is_object()) return std::nullopt;
+  const auto activo = valor.find("activo");
+  const auto servidor = valor.find("servidor");
+  const auto excepciones = valor.find("excepciones");
+  if (activo == valor.end() || !activo->is_boolean() || servidor == valor.end() || !servidor->is_string() ||
+      excepciones == valor.end() || !excepciones->is_string()) {
+    return std::nullopt;
+  }
+  return EstadoProxy{activo->get<bool>(), servidor->get<std::string>(), excepciones->get<std::string>()};
+}
+
+std::string escribir_estado_proxy(const EstadoProxy& estado) {
+  nlohmann::ordered_json objeto;
+  objeto["activo"] = estado.activo;
+  objeto["servidor"] = estado.servidor;
+  objeto["excepciones"] = estado.excepciones;
+  return objeto.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace sendal

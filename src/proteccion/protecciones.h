@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace sendal {
+
+// Three tri-state flags: true present and active, false present and off, empty (JSON null) where the
+// protection does not exist here.
+struct Protecciones {
+  std::optional<bool> killswitch_activo{};
+  std::optional<bool> ipv6_bloqueado{};
+  std::optional<bool> dns_protegido{};
+
+  friend bool operator==(const Protecciones&, const Protecciones&) = default;
+};
+
+// While the core runs: the kill switch is whether `programa_nft list table inet sendal` exits with 0
+// (the program is looked up in PATH; "nft" in production); IPv6 is always blocked by the core's
+// configuration; DNS protection does not exist. Nothing here creates or changes firewall rules.
+[[nodiscard]] Protecciones sondear_protecciones(const std::filesystem::path& programa_nft);
+
+}  // namespace sendal

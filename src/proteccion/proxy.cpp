@@ -1,0 +1,72 @@
+#include "proteccion/proxy.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "comun/archivo_privado.h"
+#include "comun/error_sistema.h"
+#include "config/configuracion.h"
+#include "config/utf8.h"
+
+namespace sendal {
+namespace {
+
+// The whole file as text; nothing when it is missing, unreadable or not UTF-8.
+std::optional<std::string> leer_texto(const std::filesystem::path& ruta) {
+  std::ifstream archivo(ruta, std::ios::binary);
+  if (!archivo) return std::nullopt;
+  std::string texto{std::istreambuf_iterator<char>(archivo), std::istreambuf_iterator<char>()};
+  if (archivo.bad() || reparar_utf8(texto) != texto) return std::nullopt;
+  return texto;
+}
+
+// Clean-up: an absent file is the usual case, and no other error changes what the caller does next.
+void borrar(const std::filesystem::path& ruta) {
+  std::error_code ignorado;
+  std::filesystem::remove(ruta, ignorado);
+}
+
+}  // namespace
+
+std::expected<void, ErrorProxy> activar_proxy(ProxySistema& backend, const std::filesystem::path& ruta_proxy_anterior) {
+  const auto anterior = backend.leer();
+  if (!anterior) return std::unexpected(anterior.error());
+  if (const auto guardado = escribir_archivo_privado(ruta_proxy_anterior, escribir_estado_proxy(*anterior)); !guardado) {
+    return std::unexpected(ErrorProxy{TipoErrorProxy::GuardarAnterior, texto_error_sistema(guardado.error())});
+  }
+  return backend.apuntar_a_locales(PUERTO_SOCKS, PUERTO_HTTP);
+}
+
+std::expected<void, ErrorProxy> restaurar_proxy(ProxySistema& backend, const std::filesystem::path& ruta_proxy_anterior) {
+  const auto texto = leer_texto(ruta_proxy_anterior);
+  const auto anterior = texto ? leer_estado_proxy(*texto) : std::nullopt;
+  auto resultado = backend.restaurar(anterior);
+  borrar(ruta_proxy_anterior);
+  return resultado;
+}
+
+void restaurar_al_arrancar(ProxySistema& backend, const std::filesystem::path& ruta_proxy_anterior,
+                           std::ostream& avisos) {
+  const auto texto = leer_texto(ruta_proxy_anterior);
+  if (!texto) return;
+  const auto anterior = leer_estado_proxy(*texto);
+  if (anterior) {
+    // Start-up never fails: whatever the backend answers, the record has been dealt with.
+    [[maybe_unused]] const auto resultado = backend.restaurar(anterior);
+  }
+  borrar(ruta_proxy_anterior);
+  if (anterior) avisos << "se restauro el proxy que quedo puesto de la sesion anterior\n";
+}
+
+void restaurar_al_liberar(ProxySistema& backend, const std::filesystem::path& ruta_proxy_anterior) {
+  struct stat datos {};
+  if (::stat(ruta_proxy_anterior.c_str(), &datos) != 0) return;
+  // The state is going away; there is nobody left to report a failure to.
+  [[maybe_unused]] const auto resultado = restaurar_proxy(backend, ruta_proxy_anterior);
+}
+
+}  // namespace sendal

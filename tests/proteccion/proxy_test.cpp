@@ -1,0 +1,172 @@
+#include "proteccion/proxy.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "apoyo/directorio_temporal.h"
+
+namespace sendal {
+namespace {
+
+using pruebas::DirectorioTemporal;
+namespace fs = std::filesystem;
+
+const std::string RECHAZO_LINUX =
+    "no se puede leer la configuracion de red: el proxy del sistema aun no esta implementado en esta plataforma";
+const std::string AVISO = "se restauro el proxy que quedo puesto de la sesion anterior\n";
+const EstadoProxy GUARDADO{true, "10.0.0.1:3128", "localhost"};
+const std::string VALIDO = R"({"activo":true,"servidor":"10.0.0.1:3128","excepciones":"localhost"})";
+
+// A backend that records what it was asked and answers as told.
+class ProxyDePrueba final : public ProxySistema {
+ public:
+  std::expected<EstadoProxy, ErrorProxy> leer() override { return en_vigor; }
+  std::expected<void, ErrorProxy> apuntar_a_locales(std::uint16_t socks, std::uint16_t http) override {
+    puertos_apuntados.emplace_back(socks, http);
+    return {};
+  }
+  std::expected<void, ErrorProxy> restaurar(const std::optional<EstadoProxy>& anterior) override {
+    restauraciones.push_back(anterior);
+    return respuesta_restaurar;
+  }
+
+  std::expected<EstadoProxy, ErrorProxy> en_vigor = EstadoProxy{false, "", ""};
+  std::expected<void, ErrorProxy> respuesta_restaurar;
+  std::vector<std::optional<EstadoProxy>> restauraciones;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> puertos_apuntados;
+};
+
+class Proxy : public ::testing::Test {
+ protected:
+  void guardar(const std::string& contenido) { std::ofstream(ruta_, std::ios::binary) << contenido; }
+
+  DirectorioTemporal directorio_;
+  fs::path ruta_ = directorio_ / "proxy_anterior.json";
+  ProxyDePrueba backend_;
+};
+
+struct CasoArchivo {
+  const char* nombre;
+  std::optional<std::string> contenido;  // nothing: no file
+  std::optional<EstadoProxy> leido;      // the record the file holds, if any
+};
+
+const CasoArchivo CASOS_ARCHIVO[] = {
+    {"valido", VALIDO, GUARDADO},
+    {"con claves de mas", R"({"x":1,"activo":true,"servidor":"10.0.0.1:3128","excepciones":"localhost","y":"z"})",
+     GUARDADO},
+    {"sin activo", R"({"servidor":"10.0.0.1:3128","excepciones":"localhost"})", std::nullopt},
+    {"activo como texto", R"({"activo":"true","servidor":"10.0.0.1:3128","excepciones":"localhost"})", std::nullopt},
+    {"seguido de otro valor", VALIDO + " {}", std::nullopt},
+    {"ausente", std::nullopt, std::nullopt},
+};
+
+TEST_F(Proxy, AlArrancarSoloUnRegistroLlegaAlBackendYSoloEntoncesSeAvisa) {
+  for (const auto& caso : CASOS_ARCHIVO) {
+    SCOPED_TRACE(caso.nombre);
+    backend_.restauraciones.clear();
+    if (caso.contenido) guardar(*caso.contenido);
+    std::ostringstream avisos;
+
+    restaurar_al_arrancar(backend_, ruta_, avisos);
+
+    EXPECT_FALSE(fs::exists(ruta_));
+    if (caso.leido) {
+      EXPECT_EQ(backend_.restauraciones, std::vector<std::optional<EstadoProxy>>{caso.leido});
+      EXPECT_EQ(avisos.str(), AVISO);
+    } else {
+      EXPECT_TRUE(backend_.restauraciones.empty());
+      EXPECT_EQ(avisos.str(), "");
+    }
+  }
+}
+
+TEST_F(Proxy, AlArrancarEnLinuxElBackendFallaEnSilencioYElAvisoSaleIgual) {
+  guardar(VALIDO);
+  std::ostringstream avisos;
+  restaurar_al_arrancar(proxy_sistema(), ruta_, avisos);
+  EXPECT_FALSE(fs::exists(ruta_));
+  EXPECT_EQ(avisos.str(), AVISO);
+}
+
+TEST_F(Proxy, AlArrancarUnArchivoQueNoEsTextoSeQuedaDondeEsta) {
+  guardar("{\"activo\":true,\"servidor\":\"\xff\",\"excepciones\":\"\"}");
+  std::ostringstream avisos;
+  restaurar_al_arrancar(backend_, ruta_, avisos);
+  EXPECT_TRUE(fs::exists(ruta_));
+  EXPECT_TRUE(backend_.restauraciones.empty());
+  EXPECT_EQ(avisos.str(), "");
+
+  // The disconnect path consumes it: the backend hears "no record" and the file goes.
+  EXPECT_TRUE(restaurar_proxy(backend_, ruta_).has_value());
+  EXPECT_EQ(backend_.restauraciones, std::vector<std::optional<EstadoProxy>>{std::nullopt});
+  EXPECT_FALSE(fs::exists(ruta_));
+}
+
+TEST_F(Proxy, RestaurarLlamaSiempreAlBackendBorraElArchivoYDevuelveSuRespuesta) {
+  backend_.respuesta_restaurar = std::unexpected(ErrorProxy{TipoErrorProxy::ConfiguracionRed, "sin red"});
+  for (const auto& caso : CASOS_ARCHIVO) {
+    SCOPED_TRACE(caso.nombre);
+    backend_.restauraciones.clear();
+    if (caso.contenido) guardar(*caso.contenido);
+
+    const auto resultado = restaurar_proxy(backend_, ruta_);
+
+    ASSERT_FALSE(resultado.has_value());
+    EXPECT_EQ(texto(resultado.error()), "no se puede leer la configuracion de red: sin red");
+    EXPECT_EQ(backend_.restauraciones, std::vector<std::optional<EstadoProxy>>{caso.leido});
+    EXPECT_FALSE(fs::exists(ruta_));
+  }
+}
+
+TEST_F(Proxy, EnLinuxRestaurarYActivarFallanConElMismoTextoSinCrearNada) {
+  guardar(VALIDO);
+  const auto restaurado = restaurar_proxy(proxy_sistema(), ruta_);
+  ASSERT_FALSE(restaurado.has_value());
+  EXPECT_EQ(texto(restaurado.error()), RECHAZO_LINUX);
+  EXPECT_FALSE(fs::exists(ruta_));
+
+  const auto activado = activar_proxy(proxy_sistema(), ruta_);
+  ASSERT_FALSE(activado.has_value());
+  EXPECT_EQ(texto(activado.error()), RECHAZO_LINUX);
+  EXPECT_FALSE(fs::exists(ruta_));
+}
+
+TEST_F(Proxy, ActivarGuardaLoQueEstabaEnVigorSoloParaElDuenoYApuntaALosPuertosLocales) {
+  backend_.en_vigor = GUARDADO;
+  ASSERT_TRUE(activar_proxy(backend_, ruta_).has_value());
+
+  std::ifstream archivo(ruta_);
+  const std::string escrito{std::istreambuf_iterator<char>(archivo), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(leer_estado_proxy(escrito), GUARDADO);
+  struct stat datos {};
+  ASSERT_EQ(::stat(ruta_.c_str(), &datos), 0);
+  EXPECT_EQ(datos.st_mode & 07777, 0600u);
+  EXPECT_EQ(backend_.puertos_apuntados, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{10808, 10809}}));
+}
+
+TEST_F(Proxy, ActivarSinPoderGuardarNoTocaElProxy) {
+  const auto resultado = activar_proxy(backend_, directorio_ / "no_existe" / "proxy_anterior.json");
+  ASSERT_FALSE(resultado.has_value());
+  EXPECT_EQ(texto(resultado.error()), "no se pudo guardar el estado anterior: No such file or directory (os error 2)");
+  EXPECT_TRUE(backend_.puertos_apuntados.empty());
+}
+
+TEST_F(Proxy, AlLiberarSoloSeRestauraSiElArchivoExiste) {
+  restaurar_al_liberar(backend_, ruta_);
+  EXPECT_TRUE(backend_.restauraciones.empty());
+
+  guardar("no es un registro");
+  backend_.respuesta_restaurar = std::unexpected(ErrorProxy{TipoErrorProxy::ConfiguracionRed, "ignorado"});
+  restaurar_al_liberar(backend_, ruta_);
+  EXPECT_EQ(backend_.restauraciones, std::vector<std::optional<EstadoProxy>>{std::nullopt});
+  EXPECT_FALSE(fs::exists(ruta_));
+}
+
+}  // namespace
+}  // namespace sendal
