@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ajustes.h"
+#include "config/enlace.h"
 #include "lib/privacidad.h"
 
 namespace sendal {
@@ -19,12 +20,19 @@ RespuestaComando url_donacion(const ArgumentosComando&) {
 
 RespuestaComando responder_info_privacidad(const ArgumentosComando&) { return info_privacidad(); }
 
+RespuestaComando validar_enlace(const ArgumentosComando& argumentos) {
+  const auto nodo = analizar_enlace(argumentos.at("enlace"));
+  if (!nodo) return std::unexpected(texto(nodo.error()));
+  return nodo_a_json(*nodo);
+}
+
 }  // namespace
 
 shell::RegistroComandos registro_de_comandos([[maybe_unused]] std::shared_ptr<EstadoAplicacion> estado) {
   shell::RegistroComandos registro;
   registro.registrar({"url_donacion", {}, url_donacion});
   registro.registrar({"info_privacidad", {}, responder_info_privacidad});
+  registro.registrar({"validar_enlace", {"enlace"}, validar_enlace});
   return registro;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "ajustes.h"
 
 namespace sendal {
@@ -30,6 +32,17 @@ TEST_F(Comandos, LosNombresSeComparanExactos) {
   for (const char* nombre : {"Estado", "URL_DONACION", "info_privacidad ", ""}) {
     EXPECT_EQ(registro_.despachar(nombre, "{}"), std::unexpected("Command " + std::string(nombre) + " not found"));
   }
+}
+
+TEST_F(Comandos, ValidarEnlaceDevuelveElNodoOElTextoDelRechazo) {
+  const std::string enlace =
+      "vless://3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9@h.example:443?security=reality&pbk=k&type=grpc#Mi%20nodo";
+  EXPECT_EQ(registro_.despachar("validar_enlace", nlohmann::json({{"enlace", enlace}}).dump()),
+            R"({"uuid":"3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9","host":"h.example","port":443,"sni":"",)"
+            R"("public_key":"k","short_id":"","fingerprint":"chrome","flow":"","transport":"grpc",)"
+            R"("grpc_service":"GunService","label":"Mi nodo"})");
+  EXPECT_EQ(registro_.despachar("validar_enlace", R"({"enlace":" VLESS://x"})"),
+            std::unexpected(std::string("el enlace no empieza por vless://")));
 }
 
 }  // namespace
