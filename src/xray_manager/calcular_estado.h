@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+#include "xray_manager/conexion_nucleo.h"
+#include "xray_manager/estado.h"
+#include "xray_manager/localizar_nucleo.h"
+
+namespace sendal {
+
+// What calcular_estado reaches outside through; production uses the defaults, tests their own.
+struct EntornoEstado {
+  std::function<std::filesystem::path()> localizar_nucleo = sendal::localizar_nucleo;
+  std::filesystem::path programa_nft = "nft";
+  std::function<std::chrono::steady_clock::time_point()> reloj_monotono = std::chrono::steady_clock::now;
+  std::function<std::chrono::system_clock::time_point()> reloj_pared = std::chrono::system_clock::now;
+};
+
+// The state of the connection now. While a live core is held it queries the core's counters and the
+// kill-switch probe, both as child processes, and computes the rates against the previous sample.
+// Never fails: what cannot be had is read as zero, empty or disconnected.
+[[nodiscard]] Estado calcular_estado(ConexionNucleo& conexion, const EntornoEstado& entorno = {});
+
+// Bytes per second from two cumulative counts `segundos` apart: 0 for an interval under 0.3 s or a
+// count that went down, truncated toward zero and capped at the largest value.
+[[nodiscard]] std::uint64_t tasa(std::uint64_t actual, std::uint64_t anterior, double segundos);
+
+}  // namespace sendal

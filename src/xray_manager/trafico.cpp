@@ -1,0 +1,77 @@
+#include "xray_manager/trafico.h"
+
+#include <charconv>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "comun/proceso.h"
+#include "comun/rellenar.h"
+#include "config/configuracion.h"
+#include "config/utf8.h"
+
+namespace sendal {
+namespace {
+
+constexpr std::string_view PREFIJO = "outbound>>>proxy>>>";
+
+std::uint64_t leer_numero_texto(std::string_view texto) {
+  if (texto.starts_with('+')) texto.remove_prefix(1);
+  std::uint64_t valor = 0;
+  const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+  // from_chars takes no sign and no space, and reports an empty text or an overflow as an error.
+  if (error != std::errc() || fin != texto.data() + texto.size()) return 0;
+  return valor;
+}
+
+std::uint64_t valor_de(const nlohmann::json& elemento) {
+  if (!elemento.is_object()) return 0;
+  const auto valor = elemento.find("value");
+  if (valor == elemento.end()) return 0;
+  if (valor->is_number_unsigned()) return valor->get<std::uint64_t>();
+  if (valor->is_string()) return leer_numero_texto(valor->get_ref<const std::string&>());
+  // Negative integers, fractions and every other type.
+  return 0;
+}
+
+std::string nombre_de(const nlohmann::json& elemento) {
+  if (!elemento.is_object()) return {};
+  const auto nombre = elemento.find("name");
+  return nombre != elemento.end() && nombre->is_string() ? nombre->get<std::string>() : std::string();
+}
+
+// The counters of one core cannot reach this, but crafted output could; the sum stops at the top.
+void sumar(std::uint64_t& total, std::uint64_t valor) {
+  total = valor > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
+                                                                    : total + valor;
+}
+
+}  // namespace
+
+Trafico leer_trafico(std::string_view salida) {
+  const auto documento = nlohmann::json::parse(salida, nullptr, /*allow_exceptions=*/false);
+  if (!documento.is_object()) return {};
+  const auto estadisticas = documento.find("stat");
+  if (estadisticas == documento.end() || !estadisticas->is_array()) return {};
+  Trafico trafico;
+  for (const auto& elemento : *estadisticas) {
+    const auto nombre = nombre_de(elemento);
+    if (nombre.size() < PREFIJO.size() || !nombre.starts_with(PREFIJO)) continue;
+    if (nombre.ends_with("uplink")) {
+      sumar(trafico.subida, valor_de(elemento));
+    } else if (nombre.ends_with("downlink")) {
+      sumar(trafico.bajada, valor_de(elemento));
+    }
+  }
+  return trafico;
+}
+
+Trafico consultar_trafico(const std::filesystem::path& nucleo) {
+  const auto salida = ejecutar_capturando(
+      {.ejecutable = nucleo,
+       .argumentos = {"api", "statsquery", rellenar("--server=127.0.0.1:{}", {std::to_string(PUERTO_API)})}});
+  if (!salida || !salida->fin.exito()) return {};
+  return leer_trafico(reparar_utf8(salida->salida));
+}
+
+}  // namespace sendal
