@@ -1,0 +1,102 @@
+// The cost of one connected `estado` poll against the stand-in core, beside its two child programs
+// started and waited for on their own, and of stopping a live core. Opens the core's fixed ports, so it
+// must not run beside the tests that use them.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "apoyo/directorio_temporal.h"
+#include "comun/proceso.h"
+#include "config/configuracion.h"
+#include "xray_manager/calcular_estado.h"
+#include "xray_manager/nucleo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path NUCLEO = SENDAL_NUCLEO;
+
+nlohmann::json documento() {
+  sendal::Nodo nodo;
+  nodo.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
+  nodo.host = "nodo.example";
+  nodo.port = 443;
+  nodo.transport = "tcp";
+  return sendal::construir_configuracion(nodo);
+}
+
+void estado_conectado(benchmark::State& estado) {
+  const sendal::pruebas::DirectorioTemporal directorio_banco;
+  const auto config = directorio_banco / "config.json";
+  sendal::ConexionNucleo conexion;
+  if (!sendal::iniciar_nucleo(conexion, {.nucleo = NUCLEO, .config = config}, documento())) {
+    estado.SkipWithError("the stand-in core did not start");
+    return;
+  }
+  const sendal::EntornoEstado entorno{.localizar_nucleo = [] { return NUCLEO; }};
+  for (auto _ : estado) {
+    auto respuesta = sendal::calcular_estado(conexion, entorno);
+    benchmark::DoNotOptimize(respuesta);
+  }
+  sendal::detener_nucleo(conexion, config);
+}
+BENCHMARK(estado_conectado)->Unit(benchmark::kMillisecond);
+
+void consulta_de_estadisticas_sola(benchmark::State& estado) {
+  const sendal::pruebas::DirectorioTemporal directorio_banco;
+  const auto config = directorio_banco / "config.json";
+  sendal::ConexionNucleo conexion;
+  if (!sendal::iniciar_nucleo(conexion, {.nucleo = NUCLEO, .config = config}, documento())) {
+    estado.SkipWithError("the stand-in core did not start");
+    return;
+  }
+  const sendal::OpcionesProceso consulta{
+      .ejecutable = NUCLEO, .argumentos = {"api", "statsquery", "--server=127.0.0.1:10810"}};
+  for (auto _ : estado) {
+    auto salida = sendal::ejecutar_capturando(consulta);
+    benchmark::DoNotOptimize(salida);
+  }
+  sendal::detener_nucleo(conexion, config);
+}
+BENCHMARK(consulta_de_estadisticas_sola)->Unit(benchmark::kMillisecond);
+
+void sonda_nft_sola(benchmark::State& estado) {
+  const sendal::OpcionesProceso sonda{.ejecutable = "nft", .argumentos = {"list", "table", "inet", "sendal"}};
+  for (auto _ : estado) {
+    auto fin = sendal::ejecutar(sonda);
+    benchmark::DoNotOptimize(fin);
+  }
+}
+BENCHMARK(sonda_nft_sola)->Unit(benchmark::kMillisecond);
+
+// Each round puts a freshly spawned core in the slot (outside the timing, without the start's grace
+// period) and times the kill, the reap and the file deletion.
+void detener_nucleo_vivo(benchmark::State& estado) {
+  const sendal::pruebas::DirectorioTemporal directorio_banco;
+  const auto config = directorio_banco / "config.json";
+  sendal::ConexionNucleo conexion;
+  for (auto _ : estado) {
+    estado.PauseTiming();
+    // The stop deletes config.json; without it the next core would end at once on its own.
+    if (!sendal::escribir_configuracion(config, documento(), sendal::OrigenDatos::Usuario)) {
+      estado.SkipWithError("config.json could not be written");
+      break;
+    }
+    auto hijo = sendal::lanzar({.ejecutable = NUCLEO, .argumentos = {"run", "-c", config.string()}});
+    if (!hijo) {
+      estado.SkipWithError("the stand-in core did not spawn");
+      break;
+    }
+    *conexion.proceso_nucleo.bloquear() = std::move(*hijo);
+    estado.ResumeTiming();
+    sendal::detener_nucleo(conexion, config);
+  }
+}
+BENCHMARK(detener_nucleo_vivo)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+}  // namespace
+
+BENCHMARK_MAIN();
