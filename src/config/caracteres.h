@@ -1,18 +1,52 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace sendal {
 
-[[nodiscard]] constexpr bool es_digito(char c) { return c >= '0' && c <= '9'; }
+// The character sets of the link's fields, one bit each, looked up by byte: the parser judges every
+// byte of a link once, so this is its innermost loop. None of the sets holds "%" or a byte above 0x7F,
+// which lets a value that passes as written skip percent-decoding.
+enum ClaseCaracter : std::uint8_t {
+  DIGITO = 1,
+  HEXADECIMAL = 2,
+  ALFANUMERICO = 4,
+  DE_HOST = 8,   // letters, digits, ".", "_", "-"
+  DE_CLAVE = 16, // letters, digits, "-", "_", "="
+};
 
-[[nodiscard]] constexpr bool es_letra_ascii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline constexpr std::array<std::uint8_t, 256> CLASES_CARACTER = [] {
+  std::array<std::uint8_t, 256> clases{};
+  const auto marcar = [&clases](char desde, char hasta, std::uint8_t clase) {
+    for (int c = desde; c <= hasta; ++c) clases[static_cast<unsigned char>(c)] |= clase;
+  };
+  marcar('0', '9', DIGITO | HEXADECIMAL | ALFANUMERICO | DE_HOST | DE_CLAVE);
+  marcar('a', 'f', HEXADECIMAL);
+  marcar('A', 'F', HEXADECIMAL);
+  marcar('a', 'z', ALFANUMERICO | DE_HOST | DE_CLAVE);
+  marcar('A', 'Z', ALFANUMERICO | DE_HOST | DE_CLAVE);
+  marcar('.', '.', DE_HOST);
+  marcar('_', '_', DE_HOST | DE_CLAVE);
+  marcar('-', '-', DE_HOST | DE_CLAVE);
+  marcar('=', '=', DE_CLAVE);
+  return clases;
+}();
 
-[[nodiscard]] constexpr bool es_alfanumerico(char c) { return es_letra_ascii(c) || es_digito(c); }
-
-[[nodiscard]] constexpr bool es_hexadecimal(char c) {
-  return es_digito(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+[[nodiscard]] constexpr bool es_de_clase(char c, std::uint8_t clase) {
+  return (CLASES_CARACTER[static_cast<unsigned char>(c)] & clase) != 0;
 }
+
+[[nodiscard]] constexpr bool todo_de_clase(std::string_view texto, std::uint8_t clase) {
+  for (const char c : texto) {
+    if (!es_de_clase(c, clase)) return false;
+  }
+  return true;
+}
+
+[[nodiscard]] constexpr bool es_digito(char c) { return es_de_clase(c, DIGITO); }
+[[nodiscard]] constexpr bool es_hexadecimal(char c) { return es_de_clase(c, HEXADECIMAL); }
 
 [[nodiscard]] constexpr int valor_hexadecimal(char c) {
   if (es_digito(c)) return c - '0';
@@ -24,11 +58,7 @@ namespace sendal {
 
 // Host names and IPv4 literals; no IPv6, whose colons and brackets would be ambiguous beside the port.
 [[nodiscard]] constexpr bool es_nombre_de_host(std::string_view texto) {
-  if (texto.empty() || texto.size() > 253) return false;
-  for (const char c : texto) {
-    if (!es_alfanumerico(c) && c != '.' && c != '_' && c != '-') return false;
-  }
-  return true;
+  return !texto.empty() && texto.size() <= 253 && todo_de_clase(texto, DE_HOST);
 }
 
 }  // namespace sendal

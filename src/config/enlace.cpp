@@ -1,5 +1,6 @@
 #include "config/enlace.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,11 +22,9 @@ constexpr std::size_t MAXIMO_NOMBRE_SERVIDOR = 253;
 constexpr std::size_t MAXIMO_CLAVE_PUBLICA = 128;
 constexpr std::size_t MAXIMO_IDENTIFICADOR_CORTO = 32;
 
-std::unexpected<ErrorEnlace> fallo(TipoErrorEnlace tipo) { return std::unexpected(ErrorEnlace{tipo}); }
+ErrorEnlace fallo(TipoErrorEnlace tipo) { return ErrorEnlace{tipo}; }
 
-std::unexpected<ErrorEnlace> caracter_no_permitido(CampoEnlace campo) {
-  return std::unexpected(ErrorEnlace{TipoErrorEnlace::CaracterNoPermitido, campo});
-}
+ErrorEnlace caracter_no_permitido(CampoEnlace campo) { return ErrorEnlace{TipoErrorEnlace::CaracterNoPermitido, campo}; }
 
 // Splits `texto` at the first `separador`: returns what follows it and leaves what precedes it in
 // `texto`; without a separator `texto` stays whole and the result is empty.
@@ -39,12 +38,10 @@ std::string_view separar_tras(std::string_view& texto, char separador) {
 
 // Five groups of 8, 4, 4, 4 and 12 hexadecimal digits joined by "-".
 bool es_identificador_usuario(std::string_view texto) {
-  if (texto.size() != 36) return false;
-  for (std::size_t i = 0; i < texto.size(); ++i) {
-    const bool toca_guion = i == 8 || i == 13 || i == 18 || i == 23;
-    if (toca_guion ? texto[i] != '-' : !es_hexadecimal(texto[i])) return false;
-  }
-  return true;
+  if (texto.size() != 36 || texto[8] != '-' || texto[13] != '-' || texto[18] != '-' || texto[23] != '-') return false;
+  return todo_de_clase(texto.substr(0, 8), HEXADECIMAL) && todo_de_clase(texto.substr(9, 4), HEXADECIMAL) &&
+         todo_de_clase(texto.substr(14, 4), HEXADECIMAL) && todo_de_clase(texto.substr(19, 4), HEXADECIMAL) &&
+         todo_de_clase(texto.substr(24), HEXADECIMAL);
 }
 
 // An optional "+" and decimal digits (leading zeros allowed) for a value from 1 to 65535.
@@ -61,39 +58,50 @@ std::optional<std::uint16_t> leer_puerto(std::string_view texto) {
   return static_cast<std::uint16_t>(valor);
 }
 
+bool es_nombre_de_servidor(std::string_view texto) { return texto.empty() || es_nombre_de_host(texto); }
+
 bool es_clave_publica(std::string_view texto) {
-  if (texto.size() > MAXIMO_CLAVE_PUBLICA) return false;
-  for (const char c : texto) {
-    if (!es_alfanumerico(c) && c != '-' && c != '=' && c != '_') return false;
-  }
-  return true;
+  return !texto.empty() && texto.size() <= MAXIMO_CLAVE_PUBLICA && todo_de_clase(texto, DE_CLAVE);
 }
 
 bool es_identificador_corto(std::string_view texto) {
-  if (texto.size() > MAXIMO_IDENTIFICADOR_CORTO) return false;
-  for (const char c : texto) {
-    if (!es_hexadecimal(c)) return false;
-  }
-  return true;
+  return texto.size() <= MAXIMO_IDENTIFICADOR_CORTO && todo_de_clase(texto, HEXADECIMAL);
 }
 
-bool es_nombre_de_huella(std::string_view texto) {
-  if (texto.empty()) return false;
-  for (const char c : texto) {
-    if (!es_alfanumerico(c)) return false;
-  }
-  return true;
-}
+bool es_nombre_de_huella(std::string_view texto) { return !texto.empty() && todo_de_clase(texto, ALFANUMERICO); }
 
-// Each decoded query value keeps its own store, since the views stay in use until the node is built.
-struct Valor {
-  std::string almacen;
+// A query value after percent-decoding, and whether it passes the rule of its field.
+struct Juzgado {
   std::string_view texto;
+  bool valido;
 };
 
-}  // namespace
+// The decoded values of the query. A value that already passes its rule as written holds no "%" and
+// no byte above 0x7F (no rule admits them), so it decodes to itself and is used in place; only the
+// others are decoded, each into its own store, since the views live until the node is built.
+class ValoresDecodificados {
+ public:
+  explicit ValoresDecodificados(std::string_view consulta) : crudos_(leer_consulta(consulta)) {}
 
-std::expected<Nodo, ErrorEnlace> analizar_enlace(std::string_view entrada) {
+  template <class Regla>
+  Juzgado juzgar(ClaveConsulta clave, Regla regla) {
+    const std::string_view crudo = crudos_[clave];
+    if (regla(crudo)) return {crudo, true};
+    const std::string_view texto = decodificar_porcentaje(crudo, almacenes_[static_cast<std::size_t>(clave)]);
+    return {texto, regla(texto)};
+  }
+
+  bool es(ClaveConsulta clave, std::string_view esperado) {
+    return juzgar(clave, [esperado](std::string_view v) { return v == esperado; }).valido;
+  }
+
+ private:
+  ValoresConsulta crudos_;
+  std::array<std::string, CLAVES_CONSULTA> almacenes_;
+};
+
+// Fills the empty `nodo` from the link, or names the first rule the link breaks and leaves it empty.
+std::optional<ErrorEnlace> leer_enlace(std::string_view entrada, Nodo& nodo) {
   std::string_view resto = recortar_espacios(entrada);
   if (!resto.starts_with(ESQUEMA)) return fallo(TipoErrorEnlace::NoEsVless);
   resto.remove_prefix(ESQUEMA.size());
@@ -115,52 +123,52 @@ std::expected<Nodo, ErrorEnlace> analizar_enlace(std::string_view entrada) {
   const std::optional<std::uint16_t> puerto = leer_puerto(servidor_y_puerto.substr(dos_puntos + 1));
   if (!puerto) return fallo(TipoErrorEnlace::PuertoInvalido);
 
-  const ParesConsulta pares = pares_de_consulta(consulta);
-  const auto leer = [&pares](Valor& valor, std::string_view clave) {
-    valor.texto = decodificar_porcentaje(valor_de(pares, clave), valor.almacen);
-  };
-  Valor seguridad, nombre_servidor, clave_publica, identificador_corto, flujo, huella, tipo, servicio;
+  ValoresDecodificados valores(consulta);
+  if (!valores.es(ClaveConsulta::Security, "reality")) return fallo(TipoErrorEnlace::NoEsReality);
 
-  leer(seguridad, "security");
-  if (seguridad.texto != "reality") return fallo(TipoErrorEnlace::NoEsReality);
+  const Juzgado sni = valores.juzgar(ClaveConsulta::Sni, es_nombre_de_servidor);
+  if (sni.texto.size() > MAXIMO_NOMBRE_SERVIDOR) return fallo(TipoErrorEnlace::ServidorDemasiadoLargo);
+  if (!sni.valido) return caracter_no_permitido(CampoEnlace::NombreDeServidor);
 
-  leer(nombre_servidor, "sni");
-  if (nombre_servidor.texto.size() > MAXIMO_NOMBRE_SERVIDOR) return fallo(TipoErrorEnlace::ServidorDemasiadoLargo);
-  if (!nombre_servidor.texto.empty() && !es_nombre_de_host(nombre_servidor.texto)) {
-    return caracter_no_permitido(CampoEnlace::NombreDeServidor);
-  }
-
-  leer(clave_publica, "pbk");
+  const Juzgado clave_publica = valores.juzgar(ClaveConsulta::Pbk, es_clave_publica);
   if (clave_publica.texto.empty()) return fallo(TipoErrorEnlace::FaltaClavePublica);
-  if (!es_clave_publica(clave_publica.texto)) return caracter_no_permitido(CampoEnlace::ClavePublica);
+  if (!clave_publica.valido) return caracter_no_permitido(CampoEnlace::ClavePublica);
 
-  leer(identificador_corto, "sid");
-  if (!es_identificador_corto(identificador_corto.texto)) return caracter_no_permitido(CampoEnlace::IdentificadorCorto);
+  const Juzgado identificador_corto = valores.juzgar(ClaveConsulta::Sid, es_identificador_corto);
+  if (!identificador_corto.valido) return caracter_no_permitido(CampoEnlace::IdentificadorCorto);
 
-  leer(flujo, "flow");
-  leer(huella, "fp");
-  leer(tipo, "type");
-  const bool es_grpc = tipo.texto == "grpc";
+  const Juzgado huella = valores.juzgar(ClaveConsulta::Fp, es_nombre_de_huella);
+  const bool es_grpc = valores.es(ClaveConsulta::Type, "grpc");
+  // The vision flow needs a raw TLS stream, which gRPC does not give.
+  const bool es_vision = !es_grpc && valores.es(ClaveConsulta::Flow, FLUJO_VISION);
   std::string_view servicio_grpc;
   if (es_grpc) {
-    leer(servicio, "servicename");
-    servicio_grpc = es_nombre_de_host(servicio.texto) ? servicio.texto : SERVICIO_GRPC_POR_DEFECTO;
+    const Juzgado servicio = valores.juzgar(ClaveConsulta::ServiceName, es_nombre_de_host);
+    servicio_grpc = servicio.valido ? servicio.texto : SERVICIO_GRPC_POR_DEFECTO;
   }
 
-  return Nodo{
-      .uuid = std::string(usuario),
-      .host = std::string(host),
-      .port = *puerto,
-      .sni = std::string(nombre_servidor.texto),
-      .public_key = std::string(clave_publica.texto),
-      .short_id = std::string(identificador_corto.texto),
-      .fingerprint = std::string(es_nombre_de_huella(huella.texto) ? huella.texto : HUELLA_POR_DEFECTO),
-      // The vision flow needs a raw TLS stream, which gRPC does not give.
-      .flow = std::string(!es_grpc && flujo.texto == FLUJO_VISION ? FLUJO_VISION : std::string_view{}),
-      .transport = es_grpc ? "grpc" : "tcp",
-      .grpc_service = std::string(servicio_grpc),
-      .label = etiqueta_limpia(fragmento, host, *puerto),
-  };
+  // Appending to the empty texts is the cheapest way libstdc++ offers to fill them.
+  nodo.uuid.append(usuario);
+  nodo.host.append(host);
+  nodo.port = *puerto;
+  nodo.sni.append(sni.texto);
+  nodo.public_key.append(clave_publica.texto);
+  nodo.short_id.append(identificador_corto.texto);
+  nodo.fingerprint.append(huella.valido ? huella.texto : HUELLA_POR_DEFECTO);
+  nodo.flow.append(es_vision ? FLUJO_VISION : std::string_view{});
+  nodo.transport.append(es_grpc ? "grpc" : "tcp");
+  nodo.grpc_service.append(servicio_grpc);
+  nodo.label = etiqueta_limpia(fragmento, host, *puerto);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<Nodo, ErrorEnlace> analizar_enlace(std::string_view entrada) {
+  // Filled in place and returned by name: moving a finished node would copy each short text again.
+  std::expected<Nodo, ErrorEnlace> resultado;
+  if (const std::optional<ErrorEnlace> error = leer_enlace(entrada, *resultado)) resultado = std::unexpected(*error);
+  return resultado;
 }
 
 }  // namespace sendal

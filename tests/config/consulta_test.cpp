@@ -1,46 +1,39 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "config/consulta.h"
 
 namespace sendal {
 namespace {
 
-std::vector<std::pair<std::string, std::string>> pares(std::string_view consulta) {
-  const ParesConsulta resultado = pares_de_consulta(consulta);
-  std::vector<std::pair<std::string, std::string>> lista;
-  for (std::size_t i = 0; i < resultado.cuantos; ++i) {
-    lista.emplace_back(resultado.pares[i].clave, resultado.pares[i].valor);
-  }
-  return lista;
+TEST(Consulta, PrimeraAparicionSinMayusculasNiDecodificarLaClave) {
+  const ValoresConsulta valores = leer_consulta("SNI=uno&sni=dos&%73id=x&Sid=y&servicename=a&serviceName=b&fp=");
+  EXPECT_EQ(valores[ClaveConsulta::Sni], "uno");
+  EXPECT_EQ(valores[ClaveConsulta::Sid], "y");
+  EXPECT_EQ(valores[ClaveConsulta::ServiceName], "a");
+  EXPECT_EQ(valores[ClaveConsulta::Fp], "");
+  EXPECT_EQ(valores[ClaveConsulta::Pbk], "");
 }
 
-using Lista = std::vector<std::pair<std::string, std::string>>;
+TEST(Consulta, PiezasSaltadasYValoresSinDecodificar) {
+  const ValoresConsulta valores = leer_consulta("=sni&&pbk&sni&pbk==3&sid=%34&type=a=b&flow=x&flow=y");
+  EXPECT_EQ(valores[ClaveConsulta::Pbk], "=3");
+  EXPECT_EQ(valores[ClaveConsulta::Sid], "%34");
+  EXPECT_EQ(valores[ClaveConsulta::Type], "a=b");
+  EXPECT_EQ(valores[ClaveConsulta::Flow], "x");
+  EXPECT_EQ(valores[ClaveConsulta::Sni], "");
+}
 
-TEST(Consulta, PiezasSaltadasYValoresCrudos) {
-  EXPECT_EQ(pares(""), Lista{});
-  EXPECT_EQ(pares("a=1&&=2&b&c==3&%64=%34&D=x=y"),
-            (Lista{{"a", "1"}, {"c", "=3"}, {"%64", "%34"}, {"D", "x=y"}}));
+TEST(Consulta, PrimeraAparicionVaciaTambienGana) {
+  EXPECT_EQ(leer_consulta("pbk=&pbk=k")[ClaveConsulta::Pbk], "");
 }
 
 TEST(Consulta, SoloLasPrimeras32PiezasContandoLasSaltadas) {
-  std::string consulta;
-  for (int i = 0; i < 31; ++i) consulta += "&";
-  consulta += "k32=v&k33=v";
-  EXPECT_EQ(pares(consulta), (Lista{{"k32", "v"}}));
-
-  std::string enorme;
-  for (int i = 0; i < 50'000; ++i) enorme += "a=b&";
-  EXPECT_EQ(pares_de_consulta(enorme).cuantos, 32u);
-}
-
-TEST(Consulta, PrimeraClaveQueCoincideSinMayusculasNiDecodificar) {
-  const ParesConsulta lista = pares_de_consulta("SNI=uno&sni=dos&%73id=x&Sid=y");
-  EXPECT_EQ(valor_de(lista, "sni"), "uno");
-  EXPECT_EQ(valor_de(lista, "sid"), "y");
-  EXPECT_EQ(valor_de(lista, "pbk"), "");
+  const std::string treinta_y_una_vacias(31, '&');
+  const ValoresConsulta valores = leer_consulta(treinta_y_una_vacias + "security=a&pbk=b");
+  EXPECT_EQ(valores[ClaveConsulta::Security], "a");
+  EXPECT_EQ(valores[ClaveConsulta::Pbk], "");
 }
 
 }  // namespace
