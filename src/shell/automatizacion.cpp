@@ -1,0 +1,34 @@
+#include "shell/automatizacion.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace sendal::shell {
+namespace {
+
+WebKitWebView* vista_para_sesion(WebKitAutomationSession*, gpointer vista) { return WEBKIT_WEB_VIEW(vista); }
+
+void al_empezar_sesion(WebKitWebContext*, WebKitAutomationSession* sesion, gpointer vista) {
+  // Tied to the view: the connection goes away with it, whichever of the two ends first.
+  g_signal_connect_object(sesion, "create-web-view", G_CALLBACK(vista_para_sesion), vista, G_CONNECT_DEFAULT);
+}
+
+}  // namespace
+
+bool automatizacion_pedida() {
+  const char* valor = std::getenv("SENDAL_AUTOMATIZACION");
+  return valor != nullptr && std::string_view(valor) == "1";
+}
+
+ObjetoG<WebKitWebContext> contexto_automatizado() {
+  const auto datos = ObjetoG<WebKitWebsiteDataManager>::adoptar(webkit_website_data_manager_new_ephemeral());
+  auto contexto = ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new_with_website_data_manager(datos.get()));
+  webkit_web_context_set_automation_allowed(contexto.get(), TRUE);
+  return contexto;
+}
+
+ConexionSenal ceder_vista_a_sesiones(WebKitWebContext* contexto, WebKitWebView* vista) {
+  return ConexionSenal(contexto, "automation-started", G_CALLBACK(al_empezar_sesion), vista);
+}
+
+}  // namespace sendal::shell

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "shell/objeto_g.h"
+
+namespace sendal::shell {
+
+// Tests drive the real window through WebKitWebDriver, which starts the program with this variable set to
+// "1". Without it the program behaves exactly as shipped.
+[[nodiscard]] bool automatizacion_pedida();
+
+// A web context that admits the driver's sessions and keeps website data in memory only, so test runs
+// leave nothing behind and see nothing of earlier runs.
+[[nodiscard]] ObjetoG<WebKitWebContext> contexto_automatizado();
+
+// Hands each driver session the one existing view instead of letting it ask for a new one.
+[[nodiscard]] ConexionSenal ceder_vista_a_sesiones(WebKitWebContext* contexto, WebKitWebView* vista);
+
+}  // namespace sendal::shell

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace sendal::shell {
+
+// What the shell itself can fail at: starting GTK, and the calls it refuses or cannot complete for the page.
+enum class ErrorShell {
+  SinPantalla,           // detail: the display GTK tried, or why there was none
+  DireccionNoPermitida,  // detail: the address
+  NavegadorNoAbre,       // detail: the address; cause: GIO's description
+  OrigenAjeno,           // detail: the address of the document that called
+  MensajeInvalido,       // a message that did not come from the bridge's own script
+  RespuestaIlegible,     // detail: the command; its answer was not JSON text
+  ComandoInterrumpido,   // detail: the command; cause: what stopped it
+};
+
+struct FalloShell {
+  ErrorShell tipo;
+  std::string detalle = {};
+  std::string causa = {};
+};
+
+[[nodiscard]] std::string texto_error(const FalloShell& fallo);
+
+}  // namespace sendal::shell

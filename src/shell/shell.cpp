@@ -1,0 +1,82 @@
+#include "shell/shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "shell/ajustes_vista.h"
+#include "shell/automatizacion.h"
+#include "shell/error_shell.h"
+#include "shell/esquema_app.h"
+#include "shell/guardia_navegacion.h"
+#include "shell/objeto_g.h"
+#include "shell/puente.h"
+
+namespace sendal::shell {
+namespace {
+
+std::string pantalla_pedida() {
+  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* valor = std::getenv(variable);
+    if (valor != nullptr && *valor != '\0') return valor;
+  }
+  return "no hay DISPLAY ni WAYLAND_DISPLAY";
+}
+
+ObjetoG<GtkWindow> crear_ventana(const ConfiguracionVentana& configuracion, GtkWidget* contenido) {
+  auto ventana = poseer_objeto(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  gtk_window_set_role(ventana.get(), configuracion.etiqueta.c_str());
+  gtk_window_set_title(ventana.get(), configuracion.titulo.c_str());
+  // Without a header bar GTK 3 leaves the frame to the window manager, so these sizes are the inner size.
+  gtk_window_set_default_size(ventana.get(), configuracion.ancho, configuracion.alto);
+  GdkGeometry minimo{};
+  minimo.min_width = configuracion.ancho_minimo;
+  minimo.min_height = configuracion.alto_minimo;
+  gtk_window_set_geometry_hints(ventana.get(), nullptr, &minimo, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(ventana.get(), GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(ventana.get(), TRUE);
+  gtk_window_set_decorated(ventana.get(), TRUE);
+  gtk_container_add(GTK_CONTAINER(ventana.get()), contenido);
+  return ventana;
+}
+
+}  // namespace
+
+std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracion,
+                                          std::function<RegistroComandos()> preparar) {
+  // The program name becomes the window class (and the Wayland app id), so desktops match the application.
+  g_set_prgname(configuracion.identificador.c_str());
+  g_set_application_name(configuracion.nombre.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected(texto_error({ErrorShell::SinPantalla, pantalla_pedida()}));
+  }
+
+  const bool automatizada = automatizacion_pedida();
+  const auto contexto =
+      automatizada ? contexto_automatizado() : ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new());
+  registrar_esquema_app(contexto.get(), configuracion.politica_contenido);
+  const auto vista = poseer_objeto(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto.get(),
+                                                                "is-controlled-by-automation",
+                                                                static_cast<gboolean>(automatizada), nullptr)));
+  ajustar_vista(vista.get());
+  const auto ventana = crear_ventana(configuracion.ventana, GTK_WIDGET(vista.get()));
+
+  // Signal connections after the objects their handlers use, so they are undone first.
+  const ConexionSenal cierre(ventana.get(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  const ConexionSenal guardia = guardar_navegacion(vista.get());
+  std::optional<ConexionSenal> sesiones;
+  if (automatizada) sesiones.emplace(ceder_vista_a_sesiones(contexto.get(), vista.get()));
+
+  // The registry exists before the page loads, so no call can find it missing.
+  const Puente puente(vista.get(), preparar());
+  const std::string direccion = std::string(DIRECCION_APP) + configuracion.ventana.pagina;
+  webkit_web_view_load_uri(vista.get(), direccion.c_str());
+  gtk_widget_show_all(GTK_WIDGET(ventana.get()));
+  gtk_window_present(ventana.get());
+  gtk_main();
+  return {};
+}
+
+}  // namespace sendal::shell
