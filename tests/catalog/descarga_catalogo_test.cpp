@@ -243,6 +243,22 @@ TEST_F(DescargaCatalogo, RecorreLosEspejosEnOrdenYTomaElPrimerParQueVerifica) {
   for (const Caso& caso : casos) comprobar(caso, directorio_, clave_);
 }
 
+// The body is repaired into UTF-8 before anything looks at it, the signature check included: only
+// a signature over the repaired text can match.
+TEST_F(DescargaCatalogo, ElCuerpoSeReparaComoUtf8AntesDeVerificar) {
+  const std::string crudo = "{\"version\":6,\"updated\":\"a\xFF\xC3\"}";
+  const std::string reparado = "{\"version\":6,\"updated\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\"}";
+  comprobar({"firmado sobre los bytes crudos", {https(par("crudo", crudo)), cerrado(), cerrado()}, rechazado(SIN_FIRMA),
+             PAR_DEL_0},
+            directorio_, clave_);
+
+  const Espejos espejos(directorio_, {https(par("reparado", crudo, firmante_.firmar_base64(reparado))), cerrado(), cerrado()});
+  Cerrojo<std::uint32_t> version_aceptada;
+  const auto resultado = descargar_catalogo(espejos.fuentes(clave_), version_aceptada);
+  ASSERT_TRUE(resultado.has_value());
+  EXPECT_EQ(resultado->updated, "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST_F(DescargaCatalogo, UnaDescargaFallidaPasaAlEspejoSiguiente) {
   const json bueno5 = par("bueno5", documento_con_version(5));
   const json bueno3 = par("bueno3", documento_con_version(3));
