@@ -6,6 +6,7 @@
 
 #include "ajustes.h"
 #include "config/enlace.h"
+#include "lib/comandos_conexion.h"
 #include "lib/privacidad.h"
 
 namespace sendal {
@@ -28,11 +29,16 @@ RespuestaComando validar_enlace(const ArgumentosComando& argumentos) {
 
 }  // namespace
 
-shell::RegistroComandos registro_de_comandos([[maybe_unused]] std::shared_ptr<EstadoAplicacion> estado) {
+shell::RegistroComandos registro_de_comandos(std::shared_ptr<EstadoAplicacion> estado) {
   shell::RegistroComandos registro;
   registro.registrar({"url_donacion", {}, url_donacion});
   registro.registrar({"info_privacidad", {}, responder_info_privacidad});
   registro.registrar({"validar_enlace", {"enlace"}, validar_enlace});
+  registro.registrar({"estado", {}, [estado](const ArgumentosComando&) { return responder_estado(*estado); }});
+  registro.registrar({"conectar", {"enlace"}, [estado](const ArgumentosComando& argumentos) {
+                        return conectar(*estado, argumentos.at("enlace"));
+                      }});
+  registro.registrar({"desconectar", {}, [estado](const ArgumentosComando&) { return desconectar(*estado); }});
   return registro;
 }
 

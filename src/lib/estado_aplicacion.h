@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "comun/cerrojo.h"
+#include "xray_manager/conexion_nucleo.h"
+#include "xray_manager/escribir_configuracion.h"
 
 namespace sendal {
 
@@ -13,7 +15,17 @@ struct EstadoAplicacion {
   const std::filesystem::path ruta_nucleo;
   const std::filesystem::path ruta_config;
   const std::filesystem::path ruta_proxy_anterior;
+  // Whether the data directory is the shared temporary-directory fallback.
+  const OrigenDatos origen_datos = OrigenDatos::Usuario;
   Cerrojo<std::uint32_t> version_aceptada{0};
+  // The core process and the records of the current connection.
+  ConexionNucleo conexion{};
+
+  // Releasing the state stops the core and consumes a leftover saved proxy record.
+  ~EstadoAplicacion();
 };
+
+// Stops the core, then restores the saved system-proxy settings if their file exists.
+void liberar_estado(EstadoAplicacion& estado);
 
 }  // namespace sendal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "lib/directorio_datos.h"
@@ -8,9 +9,11 @@
 
 namespace sendal {
 
-// The start-up hook: finds and creates the data directory, fixes the three paths and creates the state
-// with every slot empty. It never fails; problems surface when a command writes there.
+// The start-up hook: finds and creates the data directory, restores system-proxy settings a previous
+// run left saved (one line on `avisos` when it does), fixes the three paths and creates the state with
+// every slot empty. It never fails; problems surface when a command writes there.
 [[nodiscard]] std::shared_ptr<EstadoAplicacion> preparar_aplicacion(const LeerVariable& variable,
-                                                                    std::filesystem::path ruta_nucleo);
+                                                                    std::filesystem::path ruta_nucleo,
+                                                                    std::ostream& avisos = std::cerr);
 
 }  // namespace sendal

@@ -19,8 +19,7 @@ bool nucleo_vivo(ConexionNucleo& conexion) {
 }
 
 Estado desconectado(ConexionNucleo& conexion) {
-  auto muestra = conexion.muestra_anterior.bloquear();
-  if (!muestra.roto()) muestra->reset();
+  vaciar(conexion.muestra_anterior);
   return {};
 }
 

@@ -29,4 +29,18 @@ struct ConexionNucleo {
   Cerrojo<std::optional<MuestraTrafico>> muestra_anterior;
 };
 
+// Empties one record; a broken lock is skipped, its value left as the last holder left it.
+template <class T>
+void vaciar(Cerrojo<std::optional<T>>& registro) {
+  auto guarda = registro.bloquear();
+  if (!guarda.roto()) guarda->reset();
+}
+
+// What a disconnect empties, in this order: nodo_actual, inicio_conexion, muestra_anterior.
+inline void vaciar_registros(ConexionNucleo& conexion) {
+  vaciar(conexion.nodo_actual);
+  vaciar(conexion.inicio_conexion);
+  vaciar(conexion.muestra_anterior);
+}
+
 }  // namespace sendal

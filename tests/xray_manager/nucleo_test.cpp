@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "apoyo/directorio_temporal.h"
+#include "apoyo/procesos.h"
 #include "apoyo/variable_entorno.h"
 #include "config/configuracion.h"
 #include "xray_manager/calcular_estado.h"
@@ -24,25 +25,13 @@ namespace sendal {
 namespace {
 
 using pruebas::DirectorioTemporal;
+using pruebas::existe_proceso;
+using pruebas::nucleos_hijos;
 using pruebas::VariableEntorno;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const fs::path NUCLEO = fs::path(SENDAL_DIR_BINARIOS) / "xray";
-
-bool existe_proceso(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
-
-// Our children whose program is the core.
-int nucleos_hijos() {
-  int cuenta = 0;
-  for (const auto& entrada : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entrada.path() / "stat");
-    std::string pid, nombre, estado;
-    pid_t padre = 0;
-    if (stat >> pid >> nombre >> estado >> padre && padre == ::getpid() && nombre == "(xray)" && estado != "Z") ++cuenta;
-  }
-  return cuenta;
-}
 
 Descriptor conectar_local(std::uint16_t puerto) {
   Descriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

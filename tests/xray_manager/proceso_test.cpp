@@ -12,12 +12,14 @@
 #include <fstream>
 
 #include "apoyo/directorio_temporal.h"
+#include "apoyo/procesos.h"
 #include "apoyo/variable_entorno.h"
 
 namespace sendal {
 namespace {
 
 using pruebas::DirectorioTemporal;
+using pruebas::existe_proceso;
 using pruebas::VariableEntorno;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -36,8 +38,6 @@ void escribir_archivo(const fs::path& ruta, const std::string& contenido, fs::pe
 std::string destino_de(pid_t pid, int descriptor) {
   return fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "fd" / std::to_string(descriptor)).string();
 }
-
-bool existe_proceso(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 TEST(Lanzar, UnProgramaQueNoSePuedeEjecutarDaElErrnoDelExec) {
   DirectorioTemporal temporal;
