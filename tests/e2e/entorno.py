@@ -1,0 +1,388 @@
+"""The real Sendal window for end-to-end tests: its own X server, its own WebDriver, its own home.
+
+    with EntornoSendal(binario) as entorno:
+        entorno.sesion.ejecutar_async('return await puente.invocar("url_donacion");')
+
+`PruebaSendal` is a unittest base class that keeps one running window for all the tests of a class, and
+`principal()` the entry point of a test file (arguments --sendal <program> [--binarios <build dir>]);
+register a new file in CMakeLists.txt with sendal_prueba_e2e().
+
+What a test can do through `sesion` (webdriver.Sesion) and the environment:
+- page state: `ejecutar(script, *args)` runs a function body; `ejecutar_async(body, *args)` runs an async
+  body (await the page's promises); `entorno.invocar(nombre, args)` calls a command as the page does;
+- clicks and typing: `buscar(css)`, `pulsar(elemento)`, `escribir(elemento, texto)`, `texto(elemento)`;
+- screenshots: `captura(ruta)` answers the PNG; `PruebaSendal.dir_capturas()` is <build dir>/e2e-capturas;
+- window size: `cambiar_rect_ventana(width=520, height=620)` (the window never goes below its minimum);
+- reduced motion: `EntornoSendal(..., movimiento_reducido=True)` or `movimiento_reducido = True` on a
+  PruebaSendal subclass: the desktop asks for less motion (GTK's gtk-enable-animations=false in the test
+  home), which WebKitGTK shows to the page as prefers-reduced-motion: reduce;
+- the system browser: a fake one records every address handed to it, `entorno.aperturas()`;
+- the network: `OyenteLocal` counts connections to a loopback port, to prove that nothing arrives;
+- the program: `entorno.salida_programa()`, and `entorno.estado_salida()` once it has ended.
+"""
+
+import argparse
+import os
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from webdriver import Sesion, esperar_driver
+
+DIRECCION_PAGINA = "sendal://app/index.html"
+
+# The fake system browser records every address it is handed; nothing is fetched.
+_NAVEGADOR_FALSO = """#!/usr/bin/env python3
+import sys
+with open({registro!r}, "a", encoding="utf-8") as registro:
+    registro.write(sys.argv[1] + "\\n")
+"""
+
+_ESQUEMAS_NAVEGADOR = ("http", "https", "mailto", "tel")
+
+# WebKitWebDriver starts the program with its output discarded; this stand-in in front of it keeps the
+# output and the exit status for the test.
+_LANZADOR = """#!/usr/bin/env python3
+import subprocess, sys
+with open({salida!r}, "ab") as salida:
+    estado = subprocess.run([{binario!r}, *sys.argv[1:]], stdin=subprocess.DEVNULL, stdout=salida,
+                            stderr=salida).returncode
+with open({estado!r}, "w") as archivo:
+    archivo.write(str(estado))
+sys.exit(0 if estado >= 0 else 1)
+"""
+
+
+def puerto_libre():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as zocalo:
+        zocalo.bind(("127.0.0.1", 0))
+        return zocalo.getsockname()[1]
+
+
+def tamano_png(png):
+    """Width and height from a PNG's header."""
+    if png[:8] != b"\x89PNG\r\n\x1a\n" or png[12:16] != b"IHDR":
+        raise ValueError("no es un PNG")
+    return struct.unpack(">II", png[16:24])
+
+
+def esperar(condicion, plazo, paso=0.1):
+    """Polls `condicion` until it answers something true or `plazo` seconds pass; answers its last value."""
+    limite = time.monotonic() + plazo
+    while True:
+        valor = condicion()
+        if valor or time.monotonic() > limite:
+            return valor
+        time.sleep(paso)
+
+
+class OyenteLocal:
+    """A TCP listener on loopback that only counts who connects: a test points something at it to prove
+    that nothing arrives."""
+
+    def __init__(self):
+        self._zocalo = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._zocalo.bind(("127.0.0.1", 0))
+        self._zocalo.listen(8)
+        self._zocalo.settimeout(0.2)
+        self.puerto = self._zocalo.getsockname()[1]
+        self.conexiones = 0
+        self._parar = threading.Event()
+        self._hilo = threading.Thread(target=self._aceptar, daemon=True)
+
+    def _aceptar(self):
+        while not self._parar.is_set():
+            try:
+                conexion, _ = self._zocalo.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            self.conexiones += 1
+            conexion.close()
+
+    def __enter__(self):
+        self._hilo.start()
+        return self
+
+    def __exit__(self, *_):
+        self._parar.set()
+        self._hilo.join()
+        self._zocalo.close()
+
+
+class EntornoSendal:
+    """Starts Xvfb on a free display, WebKitWebDriver on a free port, and through it the program (with
+    SENDAL_AUTOMATIZACION=1 and a temporary home); `sesion` drives the window. Always cleans up.
+
+    movimiento_reducido: the desktop asks for less motion (GTK's gtk-enable-animations=false, which
+    WebKitGTK reports to the page as prefers-reduced-motion: reduce).
+    """
+
+    def __init__(self, binario, movimiento_reducido=False, pantalla="1280x1024x24", variables=None):
+        self.binario = os.path.abspath(binario)
+        self.movimiento_reducido = movimiento_reducido
+        self.tamano_pantalla = pantalla
+        self.variables = dict(variables or {})
+        self.dir = None
+        self.sesion = None
+        self._xvfb = None
+        self._driver = None
+        self._registro = None
+
+    # --- lifecycle -------------------------------------------------------------------------------------
+
+    def __enter__(self):
+        self.arrancar()
+        return self
+
+    def __exit__(self, tipo, *_):
+        if tipo is not None:
+            self.volcar_registro()
+        self.parar()
+
+    def arrancar(self):
+        self.dir = tempfile.mkdtemp(prefix="sendal-e2e-")
+        try:
+            # Append mode: every process writes at the end, whatever the others did.
+            self._registro = open(os.path.join(self.dir, "registro.txt"), "ab")
+            entorno = self._preparar_casa()
+            entorno["DISPLAY"] = self._arrancar_xvfb()
+            base = self._arrancar_driver(entorno)
+            self.sesion = Sesion(base, {"alwaysMatch": {"webkitgtk:browserOptions": {
+                "binary": self._instalar_lanzador(), "args": []}}})
+            self.sesion.fijar_esperas(script_ms=30000, carga_ms=10000)
+            self.esperar_pagina()
+        except BaseException:
+            self.volcar_registro()
+            self.parar()
+            raise
+
+    def parar(self):
+        if self.sesion is not None:
+            try:
+                self.sesion.cerrar()
+            except Exception:  # the driver may already be gone; what follows kills everything anyway
+                pass
+            self.sesion = None
+        # The driver's process group holds the program and WebKit's processes it started.
+        for proceso in (self._driver, self._xvfb):
+            if proceso is not None:
+                _terminar_grupo(proceso)
+        self._driver = self._xvfb = None
+        if self._registro is not None:
+            self._registro.close()
+            self._registro = None
+        if self.dir is not None and os.environ.get("SENDAL_E2E_CONSERVAR") != "1":
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+
+    def _preparar_casa(self):
+        rutas = {nombre: os.path.join(self.dir, nombre) for nombre in
+                 ("casa", "datos", "config", "cache", "estado", "run")}
+        for ruta in rutas.values():
+            os.makedirs(ruta, mode=0o700)
+        self._instalar_navegador_falso(rutas["datos"], rutas["config"])
+        if self.movimiento_reducido:
+            os.makedirs(os.path.join(rutas["config"], "gtk-3.0"))
+            with open(os.path.join(rutas["config"], "gtk-3.0", "settings.ini"), "w") as ajustes:
+                ajustes.write("[Settings]\ngtk-enable-animations=false\n")
+        entorno = {k: v for k, v in os.environ.items()
+                   if k not in ("WAYLAND_DISPLAY", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        entorno.update({
+            "SENDAL_AUTOMATIZACION": "1",
+            "HOME": rutas["casa"],
+            "XDG_DATA_HOME": rutas["datos"],
+            "XDG_CONFIG_HOME": rutas["config"],
+            "XDG_CACHE_HOME": rutas["cache"],
+            "XDG_STATE_HOME": rutas["estado"],
+            "XDG_RUNTIME_DIR": rutas["run"],
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",  # no accessibility bus to wait for under Xvfb
+        })
+        entorno.update(self.variables)
+        return entorno
+
+    def _instalar_navegador_falso(self, datos, config):
+        self.ruta_aperturas = os.path.join(self.dir, "aperturas.txt")
+        navegador = os.path.join(self.dir, "navegador-falso")
+        with open(navegador, "w") as archivo:
+            archivo.write(_NAVEGADOR_FALSO.format(registro=self.ruta_aperturas))
+        os.chmod(navegador, 0o755)
+        os.makedirs(os.path.join(datos, "applications"))
+        tipos = "".join(f"x-scheme-handler/{esquema};" for esquema in _ESQUEMAS_NAVEGADOR)
+        with open(os.path.join(datos, "applications", "navegador-falso.desktop"), "w") as entrada:
+            entrada.write("[Desktop Entry]\nType=Application\nName=Navegador falso\nNoDisplay=true\n"
+                          f"Exec={navegador} %u\nMimeType={tipos}\n")
+        with open(os.path.join(config, "mimeapps.list"), "w") as lista:
+            lista.write("[Default Applications]\n")
+            for esquema in _ESQUEMAS_NAVEGADOR:
+                lista.write(f"x-scheme-handler/{esquema}=navegador-falso.desktop\n")
+
+    def _instalar_lanzador(self):
+        self.ruta_salida = os.path.join(self.dir, "programa.txt")
+        self._ruta_estado = os.path.join(self.dir, "estado-salida.txt")
+        lanzador = os.path.join(self.dir, "sendal")
+        with open(lanzador, "w") as archivo:
+            archivo.write(_LANZADOR.format(binario=self.binario, salida=self.ruta_salida, estado=self._ruta_estado))
+        os.chmod(lanzador, 0o755)
+        return lanzador
+
+    def _arrancar_xvfb(self):
+        lector, escritor = os.pipe()
+        try:
+            self._xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(escritor), "-screen", "0", self.tamano_pantalla, "-nolisten", "tcp"],
+                pass_fds=(escritor,), stdin=subprocess.DEVNULL, stdout=self._registro, stderr=self._registro,
+                start_new_session=True)
+            os.close(escritor)
+            escritor = None
+            numero = b""
+            limite = time.monotonic() + 20
+            while not numero.endswith(b"\n"):
+                if not select.select([lector], [], [], max(0.0, limite - time.monotonic()))[0]:
+                    raise TimeoutError("Xvfb no dice en que pantalla escucha")
+                trozo = os.read(lector, 16)
+                if not trozo:
+                    raise RuntimeError("Xvfb termino al arrancar")
+                numero += trozo
+            return ":" + numero.decode().strip()
+        finally:
+            os.close(lector)
+            if escritor is not None:
+                os.close(escritor)
+
+    def _arrancar_driver(self, entorno):
+        puerto = puerto_libre()
+        # A session bus of its own, ended with the driver's group: otherwise D-Bus would start one for the
+        # X display, and the accessibility bus WebKit asks for, that outlive the test.
+        self._driver = subprocess.Popen(
+            ["dbus-run-session", "--", "WebKitWebDriver", f"--port={puerto}"], env=entorno, stdin=subprocess.DEVNULL,
+            stdout=self._registro, stderr=self._registro, start_new_session=True)
+        base = f"http://127.0.0.1:{puerto}"
+        esperar_driver(base, plazo=20)
+        return base
+
+    # --- helpers for tests -----------------------------------------------------------------------------
+
+    def esperar_pagina(self, plazo=20):
+        """Waits until the page has loaded and the bridge is in place."""
+        def lista():
+            estado = self.sesion.ejecutar(
+                "return [document.readyState, typeof window.puente, location.href];")
+            return estado[0] == "complete" and estado[1] == "object" and estado[2].startswith("sendal://app/")
+        if not esperar(lista, plazo):
+            raise TimeoutError("la pagina no termina de cargar")
+
+    def invocar(self, nombre, args=None):
+        """Calls a command through window.puente; answers its value or raises ErrorScript with the text."""
+        if args is None:
+            return self.sesion.ejecutar_async("return await puente.invocar(arguments[0]);", nombre)
+        return self.sesion.ejecutar_async("return await puente.invocar(arguments[0], arguments[1]);", nombre, args)
+
+    def aperturas(self):
+        """The addresses the system browser was handed so far, in order."""
+        try:
+            with open(self.ruta_aperturas, encoding="utf-8") as registro:
+                return registro.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def registro(self):
+        """What Xvfb and the driver wrote so far."""
+        return _leer(self._registro.name)
+
+    def salida_programa(self):
+        """What the program wrote to its standard output and error so far."""
+        return _leer(self.ruta_salida)
+
+    def estado_salida(self):
+        """The program's exit status once it has ended (negative: the signal that ended it), else None."""
+        texto = _leer(self._ruta_estado)
+        return int(texto) if texto else None
+
+    def volcar_registro(self, lineas=40):
+        if self._registro is not None:
+            for titulo, texto in (("Xvfb y WebKitWebDriver", self.registro()), ("el programa", self.salida_programa())):
+                print(f"--- {titulo} ---", *texto.splitlines()[-lineas:], sep="\n", file=sys.stderr)
+
+
+def _leer(ruta):
+    try:
+        with open(ruta, "rb") as archivo:
+            return archivo.read().decode(errors="replace")
+    except FileNotFoundError:
+        return ""
+
+
+def _terminar_grupo(proceso):
+    for senal, plazo in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
+        try:
+            os.killpg(proceso.pid, senal)
+        except ProcessLookupError:
+            pass
+        try:
+            proceso.wait(timeout=plazo)
+            break
+        except subprocess.TimeoutExpired:
+            continue
+    # The leader may be gone while others of its group are not.
+    try:
+        os.killpg(proceso.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+class PruebaSendal(unittest.TestCase):
+    """One running window shared by the tests of a class. Subclasses may set `movimiento_reducido`."""
+
+    binario = None  # set by principal()
+    binarios = None
+    movimiento_reducido = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.entorno = EntornoSendal(cls.binario, movimiento_reducido=cls.movimiento_reducido)
+        cls.entorno.arrancar()
+        cls.sesion = cls.entorno.sesion
+
+    hubo_fallos = False
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.hubo_fallos:
+            cls.entorno.volcar_registro()
+        cls.entorno.parar()
+
+    def run(self, result=None):
+        # Remembers a failure so that the class's clean-up shows what the processes wrote.
+        antes = len(result.failures) + len(result.errors) if result is not None else 0
+        resultado = super().run(result)
+        if resultado is not None and len(resultado.failures) + len(resultado.errors) > antes:
+            type(self).hubo_fallos = True
+        return resultado
+
+    def dir_capturas(self):
+        """Where screenshots go: <build dir>/e2e-capturas, or the temporary directory."""
+        base = self.binarios or tempfile.gettempdir()
+        ruta = os.path.join(base, "e2e-capturas")
+        os.makedirs(ruta, exist_ok=True)
+        return ruta
+
+
+def principal():
+    analizador = argparse.ArgumentParser()
+    analizador.add_argument("--sendal", required=True, help="the program under test")
+    analizador.add_argument("--binarios", help="the build directory")
+    opciones, resto = analizador.parse_known_args()
+    PruebaSendal.binario = opciones.sendal
+    PruebaSendal.binarios = opciones.binarios
+    unittest.main(argv=[sys.argv[0], *resto], verbosity=2)
