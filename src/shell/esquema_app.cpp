@@ -12,8 +12,9 @@ namespace {
 
 constexpr const char* ESQUEMA = "sendal";
 
-// WebKit takes the content type as a bare MIME type: with parameters added, a style sheet is refused in
-// strict mode. The header below carries the full value with the charset.
+// WebKit takes the content type of a response as a bare MIME type: with a charset parameter added, a style
+// sheet is refused in strict mode. The files are UTF-8, which the page declares and its styles and scripts
+// inherit.
 struct TipoContenido {
   std::string_view extension;
   const char* tipo;
@@ -42,7 +43,6 @@ void responder(WebKitURISchemeRequest* peticion, const std::string& politica, gu
   SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(cabeceras, "Content-Security-Policy", politica.c_str());
   soup_message_headers_append(cabeceras, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_set_content_type(cabeceras, tipo, nullptr);
   webkit_uri_scheme_response_set_http_headers(respuesta.get(), cabeceras);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(peticion, respuesta.get());
 }
