@@ -5,6 +5,7 @@
 #include <array>
 
 #include "shell/objeto_g.h"
+#include "shell/peculiaridades_webkit.h"
 #include "shell/recursos_embebidos.h"
 
 namespace sendal::shell {
@@ -12,9 +13,6 @@ namespace {
 
 constexpr const char* ESQUEMA = "sendal";
 
-// WebKit takes the content type of a response as a bare MIME type: with a charset parameter added, a style
-// sheet is refused in strict mode. The files are UTF-8, which the page declares and its styles and scripts
-// inherit.
 struct TipoContenido {
   std::string_view extension;
   const char* tipo;
@@ -39,10 +37,10 @@ void responder(WebKitURISchemeRequest* peticion, const std::string& politica, gu
   const auto respuesta = ObjetoG<WebKitURISchemeResponse>::adoptar(
       webkit_uri_scheme_response_new(flujo.get(), static_cast<gint64>(g_bytes_get_size(cuerpo))));
   webkit_uri_scheme_response_set_status(respuesta.get(), estado, motivo);
-  webkit_uri_scheme_response_set_content_type(respuesta.get(), tipo);
   SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(cabeceras, "Content-Security-Policy", politica.c_str());
   soup_message_headers_append(cabeceras, "X-Content-Type-Options", "nosniff");
+  fijar_tipo_contenido(respuesta.get(), cabeceras, tipo);
   webkit_uri_scheme_response_set_http_headers(respuesta.get(), cabeceras);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(peticion, respuesta.get());
 }

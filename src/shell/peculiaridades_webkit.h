@@ -1,5 +1,6 @@
 #pragma once
 
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <string>
@@ -14,5 +15,12 @@ namespace sendal::shell {
 // keeps member order in the page (the end-to-end test on info_privacidad's member order shows it); then
 // return that value here and drop the parsing in puente.js.
 [[nodiscard]] JSCValue* respuesta_para_la_pagina(JSCContext* contexto, const std::string& json);
+
+// Quirk (WebKitGTK 2.50): a custom-scheme response whose headers are set refuses its style sheet in strict
+// mode unless the headers carry Content-Type, whatever webkit_uri_scheme_response_set_content_type says; and
+// that call wants a bare MIME type (with "; charset=utf-8" the style sheet is refused too). So the bare type
+// goes to WebKit and the full value into the headers. It can go once a response with only the bare type set
+// through WebKit has its style sheet applied (the end-to-end test on the page's style sheet shows it).
+void fijar_tipo_contenido(WebKitURISchemeResponse* respuesta, SoupMessageHeaders* cabeceras, const char* tipo);
 
 }  // namespace sendal::shell
