@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "ajustes.h"
+#include "catalog/descarga_catalogo.h"
+#include "catalog/escritor_catalogo.h"
 #include "config/enlace.h"
 #include "lib/comandos_conexion.h"
 #include "lib/privacidad.h"
@@ -27,6 +29,21 @@ RespuestaComando validar_enlace(const ArgumentosComando& argumentos) {
   return nodo_a_json(*nodo);
 }
 
+// The maker's mirrors and key, and the trusted roots: the Mozilla set of the build machine plus, in test
+// builds, the extra file given when building.
+const FuentesCatalogo& fuentes_catalogo() {
+  static const std::string raices = std::string(ajustes::RAICES_MOZILLA) + "\n" + std::string(ajustes::RAICES_EXTRA);
+  static const FuentesCatalogo fuentes{
+      .espejos = ajustes::ESPEJOS, .clave_publica_base64 = ajustes::CLAVE_CATALOGO, .raices_pem = raices};
+  return fuentes;
+}
+
+RespuestaComando obtener_catalogo(EstadoAplicacion& estado) {
+  const auto catalogo = descargar_catalogo(fuentes_catalogo(), estado.version_aceptada);
+  if (!catalogo) return std::unexpected(texto(catalogo.error()));
+  return escribir_catalogo(*catalogo);
+}
+
 }  // namespace
 
 shell::RegistroComandos registro_de_comandos(std::shared_ptr<EstadoAplicacion> estado) {
@@ -39,6 +56,8 @@ shell::RegistroComandos registro_de_comandos(std::shared_ptr<EstadoAplicacion> e
                         return conectar(*estado, argumentos.at("enlace"));
                       }});
   registro.registrar({"desconectar", {}, [estado](const ArgumentosComando&) { return desconectar(*estado); }});
+  registro.registrar(
+      {"obtener_catalogo", {}, [estado](const ArgumentosComando&) { return obtener_catalogo(*estado); }});
   return registro;
 }
 

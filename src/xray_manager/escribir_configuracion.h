@@ -5,11 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace sendal {
+#include "comun/directorio_privado.h"
 
-// Where the data directory lives. The temporary-directory fallback is shared with every other user,
-// who could have made the directory first or put a link there.
-enum class OrigenDatos { Usuario, Temporal };
+namespace sendal {
 
 // Writes the document as config.json at `ruta_config`, through config.json.tmp, owner-only, flushed and
 // renamed into place; creates the directory and its missing ancestors owner-only first. In the

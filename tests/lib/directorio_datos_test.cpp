@@ -25,18 +25,20 @@ LeerVariable entorno(std::map<std::string, std::string> valores) {
 TEST(DirectorioDatos, SigueLaReglaDeLasVariables) {
   struct Caso {
     std::map<std::string, std::string> variables;
-    fs::path esperado;
+    DirectorioDatos esperado;
   };
   const Caso casos[] = {
-      {{{"XDG_DATA_HOME", "/x/datos"}, {"HOME", "/home/ana"}}, "/x/datos/tech.orvane.sendal"},
-      {{{"HOME", "/home/ana"}}, "/home/ana/.local/share/tech.orvane.sendal"},
-      {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/ana"}}, "/home/ana/.local/share/tech.orvane.sendal"},
-      {{{"XDG_DATA_HOME", "relativo"}, {"HOME", "/home/ana"}}, "/home/ana/.local/share/tech.orvane.sendal"},
-      {{{"TMPDIR", "/var/tmp"}}, "/var/tmp/sendal"},
-      {{{"HOME", "relativo"}}, "/tmp/sendal"},
-      {{}, "/tmp/sendal"},
+      {{{"XDG_DATA_HOME", "/x/datos"}, {"HOME", "/home/ana"}}, {"/x/datos/tech.orvane.sendal", OrigenDatos::Usuario}},
+      {{{"HOME", "/home/ana"}}, {"/home/ana/.local/share/tech.orvane.sendal", OrigenDatos::Usuario}},
+      {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/ana"}}, {"/home/ana/.local/share/tech.orvane.sendal", OrigenDatos::Usuario}},
+      {{{"XDG_DATA_HOME", "relativo"}, {"HOME", "/home/ana"}}, {"/home/ana/.local/share/tech.orvane.sendal", OrigenDatos::Usuario}},
+      {{{"TMPDIR", "/var/tmp"}}, {"/var/tmp/sendal", OrigenDatos::Temporal}},
+      {{{"HOME", "relativo"}}, {"/tmp/sendal", OrigenDatos::Temporal}},
+      {{}, {"/tmp/sendal", OrigenDatos::Temporal}},
   };
-  for (const auto& caso : casos) EXPECT_EQ(directorio_datos(entorno(caso.variables)), caso.esperado);
+  for (const auto& caso : casos) {
+    EXPECT_EQ(directorio_datos(entorno(caso.variables)), caso.esperado) << caso.esperado.ruta;
+  }
 }
 
 class DirectorioTemporal : public ::testing::Test {
@@ -57,7 +59,7 @@ unsigned permisos(const fs::path& ruta) {
 
 TEST_F(DirectorioTemporal, SeCreaConSusAntecesoresSoloParaElDueno) {
   const auto directorio = raiz_ / "a" / "b" / "tech.orvane.sendal";
-  crear_directorio_privado(directorio);
+  EXPECT_TRUE(crear_directorio_privado(directorio));
   EXPECT_EQ(permisos(directorio), 0700u);
   EXPECT_EQ(permisos(raiz_ / "a"), 0700u);
 }
@@ -66,7 +68,7 @@ TEST_F(DirectorioTemporal, UnDirectorioPropioAbiertoSeCierra) {
   const auto directorio = raiz_ / "abierto";
   fs::create_directory(directorio);
   fs::permissions(directorio, fs::perms::all);
-  crear_directorio_privado(directorio);
+  EXPECT_TRUE(crear_directorio_privado(directorio));
   EXPECT_EQ(permisos(directorio), 0700u);
 }
 
