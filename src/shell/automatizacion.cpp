@@ -13,6 +13,8 @@ void al_empezar_sesion(WebKitWebContext*, WebKitAutomationSession* sesion, gpoin
   g_signal_connect_object(sesion, "create-web-view", G_CALLBACK(vista_para_sesion), vista, G_CONNECT_DEFAULT);
 }
 
+void cerrar_ventana(WebKitWebView*, gpointer ventana) { gtk_window_close(GTK_WINDOW(ventana)); }
+
 }  // namespace
 
 bool automatizacion_pedida() {
@@ -27,8 +29,12 @@ ObjetoG<WebKitWebContext> contexto_automatizado() {
   return contexto;
 }
 
-ConexionSenal ceder_vista_a_sesiones(WebKitWebContext* contexto, WebKitWebView* vista) {
-  return ConexionSenal(contexto, "automation-started", G_CALLBACK(al_empezar_sesion), vista);
+std::vector<ConexionSenal> ceder_ventana_a_sesiones(WebKitWebContext* contexto, WebKitWebView* vista,
+                                                    GtkWindow* ventana) {
+  std::vector<ConexionSenal> conexiones;
+  conexiones.emplace_back(contexto, "automation-started", G_CALLBACK(al_empezar_sesion), vista);
+  conexiones.emplace_back(vista, "close", G_CALLBACK(cerrar_ventana), ventana);
+  return conexiones;
 }
 
 }  // namespace sendal::shell

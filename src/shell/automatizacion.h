@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <vector>
 
 #include "shell/objeto_g.h"
 
@@ -14,7 +17,9 @@ namespace sendal::shell {
 // leave nothing behind and see nothing of earlier runs.
 [[nodiscard]] ObjetoG<WebKitWebContext> contexto_automatizado();
 
-// Hands each driver session the one existing view instead of letting it ask for a new one.
-[[nodiscard]] ConexionSenal ceder_vista_a_sesiones(WebKitWebContext* contexto, WebKitWebView* vista);
+// Hands each driver session the one existing view instead of letting it ask for a new one, and lets the
+// driver's "close window" close the window as the user's close button does.
+[[nodiscard]] std::vector<ConexionSenal> ceder_ventana_a_sesiones(WebKitWebContext* contexto, WebKitWebView* vista,
+                                                                  GtkWindow* ventana);
 
 }  // namespace sendal::shell

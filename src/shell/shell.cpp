@@ -4,7 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
-#include <optional>
+#include <vector>
 
 #include "shell/ajustes_vista.h"
 #include "shell/automatizacion.h"
@@ -66,8 +66,8 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   // Signal connections after the objects their handlers use, so they are undone first.
   const ConexionSenal cierre(ventana.get(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   const ConexionSenal guardia = guardar_navegacion(vista.get());
-  std::optional<ConexionSenal> sesiones;
-  if (automatizada) sesiones.emplace(ceder_vista_a_sesiones(contexto.get(), vista.get()));
+  const auto sesiones = automatizada ? ceder_ventana_a_sesiones(contexto.get(), vista.get(), ventana.get())
+                                     : std::vector<ConexionSenal>{};
 
   // The registry exists before the page loads, so no call can find it missing.
   const Puente puente(vista.get(), preparar());

@@ -13,6 +13,7 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
 - clicks and typing: `buscar(css)`, `pulsar(elemento)`, `escribir(elemento, texto)`, `texto(elemento)`;
 - screenshots: `captura(ruta)` answers the PNG; `PruebaSendal.dir_capturas()` is <build dir>/e2e-capturas;
 - window size: `cambiar_rect_ventana(width=520, height=620)` (the window never goes below its minimum);
+  `cerrar_ventana()` closes it as the user does (the session ends with it);
 - reduced motion: `EntornoSendal(..., movimiento_reducido=True)` or `movimiento_reducido = True` on a
   PruebaSendal subclass: the desktop asks for less motion (GTK's gtk-enable-animations=false in the test
   home), which WebKitGTK shows to the page as prefers-reduced-motion: reduce;
@@ -167,12 +168,13 @@ class EntornoSendal:
             raise
 
     def parar(self):
-        if self.sesion is not None:
+        # With the program gone the driver would wait for it in vain.
+        if self.sesion is not None and self.estado_salida() is None:
             try:
                 self.sesion.cerrar()
             except Exception:  # the driver may already be gone; what follows kills everything anyway
                 pass
-            self.sesion = None
+        self.sesion = None
         # The driver's process group holds the program and WebKit's processes it started.
         for proceso in (self._driver, self._xvfb):
             if proceso is not None:

@@ -214,5 +214,13 @@ class EscritorioConMovimientoReducido(PruebaSendal):
         self.assertTrue(self.sesion.ejecutar("return matchMedia('(prefers-reduced-motion: reduce)').matches;"))
 
 
+class CierreDeLaVentana(PruebaSendal):
+
+    def test_cerrar_la_ventana_termina_el_programa_con_0(self):
+        self.sesion.cerrar_ventana()
+        self.assertTrue(esperar(lambda: self.entorno.estado_salida() is not None, 20), "el programa sigue")
+        self.assertEqual(self.entorno.estado_salida(), 0)
+
+
 if __name__ == "__main__":
     principal()

@@ -114,6 +114,10 @@ class Sesion:
         """Moves or resizes the window (x, y, width, height) and answers the rect it ended with."""
         return self._pedir("POST", "/window/rect", rect)
 
+    def cerrar_ventana(self):
+        """Closes the window as its close button does."""
+        self._pedir("DELETE", "/window")
+
     def captura(self, ruta=None):
         """A PNG of the page as shown; also written to `ruta` when given."""
         png = base64.b64decode(self._pedir("GET", "/screenshot"))
