@@ -114,7 +114,12 @@ class VentanaYPuente(PruebaSendal):
                 self.assertEqual(rechazo.exception.valor, texto)
 
     def test_respuesta_que_parece_codigo_llega_como_texto(self):
-        antes = self.cuerpo()
+        # Had the code run, it would have replaced the whole body, this marker with it.
+        self.sesion.ejecutar("""
+            const marca = document.createElement('span');
+            marca.id = 'marca-de-prueba';
+            document.body.append(marca);
+        """)
         # The answer of a command: a node whose label is the code, taken from the link's fragment.
         nodo = self.entorno.invocar("validar_enlace", {"enlace": f"{ENLACE}#{CODIGO}"})
         self.assertEqual(nodo["label"], CODIGO)
@@ -122,7 +127,9 @@ class VentanaYPuente(PruebaSendal):
         with self.assertRaises(ErrorScript) as rechazo:
             self.entorno.invocar(CODIGO)
         self.assertEqual(rechazo.exception.valor, f"Command {CODIGO} not found")
-        self.assertEqual(self.cuerpo(), antes)
+        self.assertTrue(self.sesion.ejecutar("return document.getElementById('marca-de-prueba') !== null;"))
+        self.assertNotIn("gotcha", self.cuerpo())
+        self.sesion.ejecutar("document.getElementById('marca-de-prueba').remove();")
 
     def test_puente_no_se_puede_cambiar(self):
         self.assertEqual(self.sesion.ejecutar("""
