@@ -8,19 +8,15 @@
 namespace sendal {
 namespace {
 
-void romper(Cerrojo<std::optional<int>>& cerrojo) {
+TEST(Cerrojo, UnTitularQueTerminaConExcepcionLoDejaRoto) {
+  Cerrojo<std::optional<int>> cerrojo;
+  EXPECT_FALSE(cerrojo.bloquear().roto());
   try {
     auto guarda = cerrojo.bloquear();
     *guarda = 7;
     throw std::runtime_error("el titular termina a medias");
   } catch (const std::runtime_error&) {
   }
-}
-
-TEST(Cerrojo, UnTitularQueTerminaConExcepcionLoDejaRoto) {
-  Cerrojo<std::optional<int>> cerrojo;
-  EXPECT_FALSE(cerrojo.bloquear().roto());
-  romper(cerrojo);
   auto guarda = cerrojo.bloquear();
   EXPECT_TRUE(guarda.roto());
   EXPECT_EQ(*guarda, 7) << "the value stays usable for the fields that use a broken lock anyway";

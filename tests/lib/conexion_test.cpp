@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "ajustes.h"
+#include "apoyo/cerrojo_roto.h"
 #include "apoyo/directorio_temporal.h"
 #include "apoyo/procesos.h"
 #include "config/configuracion.h"
@@ -23,6 +24,7 @@ namespace sendal {
 namespace {
 
 using pruebas::DirectorioTemporal;
+using pruebas::romper;
 using pruebas::existe_proceso;
 using pruebas::nucleos_hijos;
 namespace fs = std::filesystem;
@@ -39,15 +41,6 @@ const std::string ENLACE =
 const std::string PROXY_GUARDADO = R"({"activo":true,"servidor":"10.0.0.1:3128","excepciones":""})";
 
 std::string con_enlace(const std::string& enlace) { return nlohmann::json({{"enlace", enlace}}).dump(); }
-
-template <class T>
-void romper(Cerrojo<T>& cerrojo) {
-  try {
-    auto guarda = cerrojo.bloquear();
-    throw std::runtime_error("el titular termina a medias");
-  } catch (const std::runtime_error&) {
-  }
-}
 
 class Conexion : public ::testing::Test {
  protected:

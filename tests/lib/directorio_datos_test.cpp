@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "apoyo/directorio_temporal.h"
 #include "lib/preparar_aplicacion.h"
 
 namespace sendal {
@@ -43,12 +44,8 @@ TEST(DirectorioDatos, SigueLaReglaDeLasVariables) {
 
 class DirectorioTemporal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char plantilla[] = "/tmp/sendal-prueba-XXXXXX";
-    raiz_ = ::mkdtemp(plantilla);
-  }
-  void TearDown() override { fs::remove_all(raiz_); }
-  fs::path raiz_;
+  pruebas::DirectorioTemporal temporal_;
+  const fs::path& raiz_ = temporal_.ruta();
 };
 
 unsigned permisos(const fs::path& ruta) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "apoyo/cerrojo_roto.h"
 #include "apoyo/directorio_temporal.h"
 #include "apoyo/variable_entorno.h"
 #include "xray_manager/trafico.h"
@@ -15,6 +16,7 @@ namespace sendal {
 namespace {
 
 using pruebas::DirectorioTemporal;
+using pruebas::romper;
 using pruebas::VariableEntorno;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -26,15 +28,6 @@ std::string estadisticas(std::uint64_t subida, std::uint64_t bajada) {
   return R"({"stat":[{"name":"outbound>>>proxy>>>traffic>>>uplink","value":)" + std::to_string(subida) +
          R"(},{"name":"outbound>>>proxy>>>traffic>>>downlink","value":)" + std::to_string(bajada) +
          R"(},{"name":"inbound>>>socks>>>traffic>>>uplink","value":999}]})";
-}
-
-template <class T>
-void romper(Cerrojo<T>& cerrojo) {
-  try {
-    auto guarda = cerrojo.bloquear();
-    throw std::runtime_error("el titular termina a medias");
-  } catch (const std::runtime_error&) {
-  }
 }
 
 class CalcularEstado : public ::testing::Test {
