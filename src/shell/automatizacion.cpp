@@ -22,13 +22,6 @@ bool automatizacion_pedida() {
   return valor != nullptr && std::string_view(valor) == "1";
 }
 
-ObjetoG<WebKitWebContext> contexto_automatizado() {
-  const auto datos = ObjetoG<WebKitWebsiteDataManager>::adoptar(webkit_website_data_manager_new_ephemeral());
-  auto contexto = ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new_with_website_data_manager(datos.get()));
-  webkit_web_context_set_automation_allowed(contexto.get(), TRUE);
-  return contexto;
-}
-
 std::vector<ConexionSenal> ceder_ventana_a_sesiones(WebKitWebContext* contexto, WebKitWebView* vista,
                                                     GtkWindow* ventana) {
   std::vector<ConexionSenal> conexiones;

@@ -13,10 +13,6 @@ namespace sendal::shell {
 // "1". Without it the program behaves exactly as shipped.
 [[nodiscard]] bool automatizacion_pedida();
 
-// A web context that admits the driver's sessions and keeps website data in memory only, so test runs
-// leave nothing behind and see nothing of earlier runs.
-[[nodiscard]] ObjetoG<WebKitWebContext> contexto_automatizado();
-
 // Hands each driver session the one existing view instead of letting it ask for a new one, and lets the
 // driver's "close window" close the window as the user's close button does.
 [[nodiscard]] std::vector<ConexionSenal> ceder_ventana_a_sesiones(WebKitWebContext* contexto, WebKitWebView* vista,

@@ -54,8 +54,12 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   }
 
   const bool automatizada = automatizacion_pedida();
+  // The page keeps nothing between runs, so WebKit keeps its website data in memory too: no cache,
+  // cookie or HSTS files beside the user's data, and a test run sees nothing of an earlier one.
+  const auto datos = ObjetoG<WebKitWebsiteDataManager>::adoptar(webkit_website_data_manager_new_ephemeral());
   const auto contexto =
-      automatizada ? contexto_automatizado() : ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new());
+      ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new_with_website_data_manager(datos.get()));
+  webkit_web_context_set_automation_allowed(contexto.get(), automatizada);
   registrar_esquema_app(contexto.get(), configuracion.politica_contenido);
   const auto vista = poseer_objeto(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto.get(),
                                                                 "is-controlled-by-automation",
