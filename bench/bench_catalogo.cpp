@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalog/cliente_http.h"
 #include "catalog/escritor_catalogo.h"
@@ -35,16 +37,34 @@ std::string catalogo_de_10_mib() {
   return texto;
 }
 
+void escribir_archivo(const std::filesystem::path& ruta, std::string_view contenido) {
+  std::ofstream(ruta, std::ios::binary).write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
+}
+
+std::string pem_clave_publica(std::string_view base64) {
+  std::string pem = "-----BEGIN PUBLIC KEY-----\n";
+  for (std::size_t i = 0; i < base64.size(); i += 64) pem.append(base64.substr(i, 64)).append("\n");
+  return pem + "-----END PUBLIC KEY-----\n";
+}
+
+// The document, its raw signature and the public key in PEM are also written to a directory, so that
+// command-line tools (sha256sum, openssl dgst -verify) can be timed on the very same pair.
 struct Datos {
   std::string documento = catalogo_de_10_mib();
   sendal::prueba::Firmante firmante = sendal::prueba::Firmante::generar(3072);
   std::string clave = firmante.clave_publica_base64();
-  std::string firma = firmante.firmar_base64(documento);
-  std::filesystem::path archivo = std::filesystem::temp_directory_path() / "sendal_catalogo_bench.json";
+  std::vector<unsigned char> firma_cruda = firmante.firmar(documento);
+  std::string firma = sendal::prueba::base64(firma_cruda);
+  std::filesystem::path directorio = std::filesystem::temp_directory_path() / "sendal-catalogo-bench";
 
   Datos() {
-    std::ofstream(archivo, std::ios::binary) << documento;
-    benchmark::AddCustomContext("documento", archivo.string() + " (" + std::to_string(documento.size()) + " bytes)");
+    std::filesystem::create_directories(directorio);
+    escribir_archivo(directorio / "catalogo.json", documento);
+    escribir_archivo(directorio / "catalogo.sig",
+                     std::string_view(reinterpret_cast<const char*>(firma_cruda.data()), firma_cruda.size()));
+    escribir_archivo(directorio / "clave.pem", pem_clave_publica(clave));
+    benchmark::AddCustomContext("directorio", directorio.string());
+    benchmark::AddCustomContext("documento", std::to_string(documento.size()) + " bytes");
   }
 };
 
@@ -121,4 +141,12 @@ BENCHMARK(sha256)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The data are made before the run, so that the directory is in the reported context.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  static_cast<void>(datos());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,27 @@ void analizar_extrema(benchmark::State& estado) {
 }
 BENCHMARK(analizar_extrema)->DenseRange(0, 7);
 
+// The floor for any parser of the same bytes: one memchr pass over them for a byte they do not hold.
+// Argument: -1 for the sample link, else the index of the extreme input.
+void memchr_mismos_bytes(benchmark::State& estado) {
+  const std::string entrada = estado.range(0) < 0
+                                  ? std::string(sendal::ENLACE_DE_MUESTRA)
+                                  : sendal::entradas_extremas().at(static_cast<std::size_t>(estado.range(0)));
+  if (std::memchr(entrada.data(), '\0', entrada.size()) != nullptr) {
+    estado.SkipWithError("the input holds the byte the scan looks for");
+    return;
+  }
+  for (auto _ : estado) {
+    const char* datos = entrada.data();
+    benchmark::DoNotOptimize(datos);
+    const void* encontrado = std::memchr(datos, '\0', entrada.size());
+    benchmark::DoNotOptimize(encontrado);
+  }
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * entrada.size()));
+  estado.SetLabel(std::to_string(entrada.size()) + " bytes");
+}
+BENCHMARK(memchr_mismos_bytes)->Arg(-1)->Arg(4)->Arg(5);
+
 void construir_y_serializar(benchmark::State& estado) {
   const sendal::Nodo nodo = *sendal::analizar_enlace(sendal::ENLACE_DE_MUESTRA);
   for (auto _ : estado) {
@@ -39,6 +61,16 @@ void construir_y_serializar(benchmark::State& estado) {
   }
 }
 BENCHMARK(construir_y_serializar);
+
+// The serialisation alone of the same finished document: what the building adds to it.
+void serializar_solo(benchmark::State& estado) {
+  const nlohmann::json documento = sendal::construir_configuracion(*sendal::analizar_enlace(sendal::ENLACE_DE_MUESTRA));
+  for (auto _ : estado) {
+    std::string texto = sendal::serializar_configuracion(documento);
+    benchmark::DoNotOptimize(texto);
+  }
+}
+BENCHMARK(serializar_solo);
 
 }  // namespace
 
