@@ -10,7 +10,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 # dpkg-shlibdeps reads the libraries the program links and declares exactly those packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "nftables")
+# nftables for the kill-switch probe; a Japanese font for the katakana of the intro's code rain.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "nftables, fonts-noto-cjk | fonts-ipafont-gothic")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 include(CPack)
