@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "catalog/escritor_catalogo.h"
 
@@ -127,6 +128,42 @@ TEST(LeerCatalogo, CadaErrorEsUnaLineaConSuPosicion) {
     const auto leido = leer_catalogo(caso.documento);
     ASSERT_FALSE(leido.has_value());
     EXPECT_EQ(leido.error(), caso.error);
+  }
+}
+
+// Long string content is read several bytes at a time: whatever ends a plain stretch (the closing
+// quote, an escape, a control character, a byte that is not UTF-8) is found at every offset.
+TEST(LeerCatalogo, CadaByteEspecialSeVeEnCualquierPosicionDeUnaCadenaLarga) {
+  for (std::size_t k = 0; k < 24; ++k) {
+    SCOPED_TRACE(k);
+    const std::string antes(k, 'a');
+    const std::string despues(20, 'b');
+    const std::string columna = std::to_string(13 + k);
+    const auto leer_updated = [](const std::string& contenido) {
+      return leer_catalogo(R"({"updated":")" + contenido + R"("})");
+    };
+
+    for (const auto& [contenido, esperado] : {std::pair<std::string, std::string>{antes, antes},
+                                              {antes + "\\n" + despues, antes + "\n" + despues},
+                                              {antes + "\\\\" + despues, antes + "\\" + despues},
+                                              {antes + "\xC3\xA9" + despues, antes + "\xC3\xA9" + despues}}) {
+      const auto leido = leer_updated(contenido);
+      ASSERT_TRUE(leido.has_value()) << leido.error();
+      EXPECT_EQ(leido->updated, esperado);
+    }
+
+    const auto con_control = leer_updated(antes + "\x1F" + despues);
+    ASSERT_FALSE(con_control.has_value());
+    EXPECT_EQ(con_control.error(),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + columna);
+    const auto sin_cierre = leer_catalogo(R"({"updated":")" + antes + despues);
+    ASSERT_FALSE(sin_cierre.has_value());
+    EXPECT_EQ(sin_cierre.error(), "EOF while parsing a string at line 1 column " + std::to_string(13 + k + 20));
+    for (const std::string& contenido : {antes + "\xFF" + despues, antes + "\xFF"}) {
+      const auto no_utf8 = leer_updated(contenido);
+      ASSERT_FALSE(no_utf8.has_value());
+      EXPECT_EQ(no_utf8.error(), "invalid UTF-8 in string at line 1 column " + columna);
+    }
   }
 }
 
