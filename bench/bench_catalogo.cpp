@@ -6,12 +6,14 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalog/cliente_http.h"
 #include "catalog/escritor_catalogo.h"
 #include "catalog/firma.h"
 #include "catalog/lector_catalogo.h"
+#include "config/utf8.h"
 #include "firmante.h"
 
 namespace {
@@ -118,6 +120,19 @@ void escribir(benchmark::State& estado) {
   procesados(estado);
 }
 BENCHMARK(escribir)->Unit(benchmark::kMillisecond);
+
+// What a download does to its body before the check: the UTF-8 repair of the text it owns.
+void reparar_cuerpo(benchmark::State& estado) {
+  for (auto _ : estado) {
+    estado.PauseTiming();
+    std::string cuerpo = datos().documento;
+    estado.ResumeTiming();
+    std::string texto = sendal::reparar_utf8(std::move(cuerpo));
+    benchmark::DoNotOptimize(texto);
+  }
+  procesados(estado);
+}
+BENCHMARK(reparar_cuerpo)->Unit(benchmark::kMillisecond);
 
 // The floor for any check of these bytes: one SHA-256 pass, as OpenSSL's EVP computes it.
 void sha256(benchmark::State& estado) {

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <utility>
+
 #include "config/utf8.h"
 
 namespace sendal {
@@ -82,7 +84,7 @@ std::optional<std::string> descargar_texto(ClienteHttp& cliente, const std::stri
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &estado) != CURLE_OK || estado >= 400) {
     return std::nullopt;
   }
-  return reparar_utf8(recepcion.cuerpo);
+  return reparar_utf8(std::move(recepcion.cuerpo));
 }
 
 }  // namespace sendal

@@ -1,5 +1,7 @@
 #include "config/utf8.h"
 
+#include <utility>
+
 #include "config/lector_utf8.h"
 
 namespace sendal {
@@ -14,6 +16,20 @@ struct BytesCrudos {
 };
 
 constexpr std::string_view REEMPLAZO_UTF8 = "\xEF\xBF\xBD";
+
+// Whether repairing would leave the bytes as they are; a well-formed U+FFFD is no change.
+bool reparar_no_cambia(std::string_view bytes) {
+  BytesCrudos fuente{bytes};
+  while (!fuente.vacia()) {
+    if (fuente.primero() < 0x80) {
+      fuente.quitar_primero();
+      continue;
+    }
+    const std::string_view antes = fuente.resto;
+    if (leer_caracter(fuente) == CARACTER_DE_REEMPLAZO && !antes.starts_with(REEMPLAZO_UTF8)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -38,6 +54,11 @@ std::string reparar_utf8(std::string_view bytes) {
   }
   salida.append(inicio_tramo, bytes.data() + bytes.size());
   return salida;
+}
+
+std::string reparar_utf8(std::string&& bytes) {
+  if (reparar_no_cambia(bytes)) return std::move(bytes);
+  return reparar_utf8(std::string_view(bytes));
 }
 
 char32_t extraer_caracter(std::string_view& bytes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "config/espacios.h"
 #include "config/porcentaje.h"
@@ -42,7 +43,18 @@ TEST(Utf8, CadaSubparteMaximaInvalidaDaUnReemplazo) {
       {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
        "a" + FFFD + FFFD + FFFD + "b" + FFFD + "c" + FFFD + FFFD + "d"},
   };
-  for (const Caso& caso : casos) EXPECT_EQ(reparar_utf8(caso.entrada), caso.esperada) << caso.entrada;
+  for (const Caso& caso : casos) {
+    EXPECT_EQ(reparar_utf8(caso.entrada), caso.esperada) << caso.entrada;
+    EXPECT_EQ(reparar_utf8(std::string(caso.entrada)), caso.esperada) << caso.entrada;
+  }
+}
+
+// A valid text handed over is not copied: a catalog download of 10 MiB keeps its one buffer.
+TEST(Utf8, TextoValidoCedidoConservaSuMemoria) {
+  std::string texto = std::string(1000, 'a') + "\xC3\xA9" + FFFD;
+  const char* datos = texto.data();
+  const std::string reparado = reparar_utf8(std::move(texto));
+  EXPECT_EQ(reparado.data(), datos);
 }
 
 TEST(Utf8, ExtraerCaracterQuitaSoloLaSubparteMaxima) {
