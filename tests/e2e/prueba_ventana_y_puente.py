@@ -188,6 +188,10 @@ class VentanaYPuente(PruebaSendal):
         with self.assertRaises(ErrorWebDriver):
             self.sesion.ir_a(f"http://127.0.0.1:{puerto_libre()}/")
         self.assertMismoDocumento()
+        # The driver keeps waiting for the load it asked for, and its next screenshot would wait with it;
+        # a load of our own page that completes ends that wait.
+        self.sesion.ir_a(DIRECCION_PAGINA)
+        self.entorno.esperar_pagina()
 
     def test_enlace_pulsado_va_al_navegador_del_sistema(self):
         with OyenteLocal() as oyente:
