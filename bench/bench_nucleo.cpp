@@ -28,28 +28,40 @@ nlohmann::json documento() {
   return sendal::construir_configuracion(nodo);
 }
 
-void estado_conectado(benchmark::State& estado) {
-  const sendal::pruebas::DirectorioTemporal directorio_banco;
-  const auto config = directorio_banco / "config.json";
+// A running stand-in core for the length of one benchmark, stopped and cleaned up at its end.
+class NucleoEnMarcha {
+ public:
+  NucleoEnMarcha() : arrancado_(sendal::iniciar_nucleo(conexion, {.nucleo = NUCLEO, .config = config_}, documento())) {}
+  NucleoEnMarcha(const NucleoEnMarcha&) = delete;
+  NucleoEnMarcha& operator=(const NucleoEnMarcha&) = delete;
+  ~NucleoEnMarcha() { sendal::detener_nucleo(conexion, config_); }
+
+  [[nodiscard]] bool arrancado() const { return arrancado_.has_value(); }
   sendal::ConexionNucleo conexion;
-  if (!sendal::iniciar_nucleo(conexion, {.nucleo = NUCLEO, .config = config}, documento())) {
+
+ private:
+  const sendal::pruebas::DirectorioTemporal directorio_;
+  const std::filesystem::path config_ = directorio_ / "config.json";
+  const std::expected<void, sendal::ErrorNucleo> arrancado_;
+};
+
+void estado_conectado(benchmark::State& estado) {
+  NucleoEnMarcha nucleo;
+  if (!nucleo.arrancado()) {
     estado.SkipWithError("the stand-in core did not start");
     return;
   }
   const sendal::EntornoEstado entorno{.localizar_nucleo = [] { return NUCLEO; }};
   for (auto _ : estado) {
-    auto respuesta = sendal::calcular_estado(conexion, entorno);
+    auto respuesta = sendal::calcular_estado(nucleo.conexion, entorno);
     benchmark::DoNotOptimize(respuesta);
   }
-  sendal::detener_nucleo(conexion, config);
 }
 BENCHMARK(estado_conectado)->Unit(benchmark::kMillisecond);
 
 void consulta_de_estadisticas_sola(benchmark::State& estado) {
-  const sendal::pruebas::DirectorioTemporal directorio_banco;
-  const auto config = directorio_banco / "config.json";
-  sendal::ConexionNucleo conexion;
-  if (!sendal::iniciar_nucleo(conexion, {.nucleo = NUCLEO, .config = config}, documento())) {
+  NucleoEnMarcha nucleo;
+  if (!nucleo.arrancado()) {
     estado.SkipWithError("the stand-in core did not start");
     return;
   }
@@ -59,7 +71,6 @@ void consulta_de_estadisticas_sola(benchmark::State& estado) {
     auto salida = sendal::ejecutar_capturando(consulta);
     benchmark::DoNotOptimize(salida);
   }
-  sendal::detener_nucleo(conexion, config);
 }
 BENCHMARK(consulta_de_estadisticas_sola)->Unit(benchmark::kMillisecond);
 
