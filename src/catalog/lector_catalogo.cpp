@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "catalog/tramo_simple.h"
 #include "comun/rellenar.h"
 #include "config/caracteres.h"
 #include "config/utf8.h"
@@ -25,22 +24,6 @@ constexpr int PROFUNDIDAD_MAXIMA = 128;
 constexpr std::string_view REEMPLAZO_UTF8 = "\xEF\xBF\xBD";
 
 enum class Clase { Cadena, Entero, Flotante, Verdadero, Falso, Nulo, Objeto, Lista };
-
-constexpr std::uint64_t BYTES_0x01 = 0x0101010101010101;
-constexpr std::uint64_t BYTES_0x80 = 0x8080808080808080;
-
-// Flags (0x80) the bytes of the word that are below n (n at most 0x80). A borrow can flag a byte wrongly,
-// but only above one that is flagged rightly, so the lowest flag is always right.
-constexpr std::uint64_t bytes_menores(std::uint64_t palabra, std::uint64_t n) {
-  return (palabra - BYTES_0x01 * n) & ~palabra & BYTES_0x80;
-}
-
-// Flags the bytes of eight bytes of string content that end a plain stretch: '"', '\\' or a control
-// character; as above, the lowest flag is the first such byte.
-constexpr std::uint64_t bytes_especiales(std::uint64_t palabra) {
-  return bytes_menores(palabra, 0x20) | bytes_menores(palabra ^ (BYTES_0x01 * '"'), 1) |
-         bytes_menores(palabra ^ (BYTES_0x01 * '\\'), 1);
-}
 
 // A value seen where a typed field was expected. Containers are not consumed (only their opening
 // bracket is looked at); scalars are, and strings arrive decoded.
@@ -416,37 +399,9 @@ bool Lector::leer_clave(std::string* clave) {
 bool Lector::leer_cadena(std::string* destino) {
   ++i_;
   const std::size_t contenido = i_;
-  unsigned char alto = 0;
+  bool alto = false;
   for (;;) {
-    std::size_t j = i_;
-    // Most of a catalog is string content: it is passed over eight bytes at a time, up to the first
-    // byte that ends it, starts an escape or is a control character.
-    std::uint64_t altos = 0;
-    while (t_.size() - j >= 8) {
-      std::uint64_t palabra;
-      std::memcpy(&palabra, t_.data() + j, 8);
-      const std::uint64_t especiales = bytes_especiales(palabra);
-      if (especiales == 0) {
-        altos |= palabra;
-        j += 8;
-        continue;
-      }
-      // In little-endian order the lowest flag is the first byte in the text; elsewhere the byte loop
-      // below finds it.
-      if constexpr (std::endian::native == std::endian::little) {
-        const int delante = std::countr_zero(especiales) / 8;
-        altos |= palabra & ((std::uint64_t{1} << (8 * delante)) - 1);
-        j += static_cast<std::size_t>(delante);
-      }
-      break;
-    }
-    if (altos & BYTES_0x80) alto |= 0x80;
-    while (j < t_.size()) {
-      const auto b = static_cast<unsigned char>(t_[j]);
-      if (b < 0x20 || b == '"' || b == '\\') break;
-      alto |= b;
-      ++j;
-    }
+    const std::size_t j = fin_de_tramo_simple(t_, i_, alto);
     if (destino) destino->append(t_.data() + i_, j - i_);
     i_ = j;
     if (fin()) return fallar_aqui("EOF while parsing a string");
@@ -455,7 +410,7 @@ bool Lector::leer_cadena(std::string* destino) {
     if (!leer_escape(destino)) return false;
   }
   // Escapes are ASCII, so only raw bytes of 0x80 and up need the UTF-8 check.
-  if ((alto & 0x80) && !validar_utf8(contenido, i_)) return false;
+  if (alto && !validar_utf8(contenido, i_)) return false;
   ++i_;
   return true;
 }
@@ -511,6 +466,10 @@ bool Lector::leer_cuatro_hex(char32_t& unidad) {
 bool Lector::validar_utf8(std::size_t desde, std::size_t hasta) {
   std::string_view resto = t_.substr(desde, hasta - desde);
   while (!resto.empty()) {
+    if (static_cast<unsigned char>(resto.front()) < 0x80) {
+      resto.remove_prefix(1);
+      continue;
+    }
     const std::size_t posicion = hasta - resto.size();
     const bool era_reemplazo = resto.starts_with(REEMPLAZO_UTF8);
     if (extraer_caracter(resto) == U'\uFFFD' && !era_reemplazo) return fallar("invalid UTF-8 in string", posicion);
