@@ -13,6 +13,7 @@
 #include "catalog/tramo_simple.h"
 #include "comun/rellenar.h"
 #include "config/caracteres.h"
+#include "config/lector_utf8.h"
 #include "config/utf8.h"
 
 namespace sendal {
@@ -26,12 +27,20 @@ constexpr std::string_view REEMPLAZO_UTF8 = "\xEF\xBF\xBD";
 enum class Clase { Cadena, Entero, Flotante, Verdadero, Falso, Nulo, Objeto, Lista };
 
 // A value seen where a typed field was expected. Containers are not consumed (only their opening
-// bracket is looked at); scalars are, and strings arrive decoded.
+// bracket is looked at); scalars are: `texto` is a number's literal or a string's decoded text.
 struct Valor {
   Clase clase = Clase::Nulo;
   std::size_t inicio = 0;
-  std::string_view literal;
-  std::string cadena;
+  std::string_view texto;
+};
+
+// The bytes of a string's content as a source for the UTF-8 decoder.
+struct BytesDeCadena {
+  std::string_view resto;
+
+  [[nodiscard]] bool vacia() const { return resto.empty(); }
+  [[nodiscard]] unsigned char primero() const { return static_cast<unsigned char>(resto.front()); }
+  void quitar_primero() { resto.remove_prefix(1); }
 };
 
 struct Fallo {
@@ -70,9 +79,9 @@ std::string cadena_citada(std::string_view texto) {
 
 std::string describir(const Valor& v) {
   switch (v.clase) {
-    case Clase::Cadena: return "string " + cadena_citada(v.cadena);
-    case Clase::Entero: return rellenar("integer `{}`", {v.literal});
-    case Clase::Flotante: return rellenar("floating point `{}`", {v.literal});
+    case Clase::Cadena: return "string " + cadena_citada(v.texto);
+    case Clase::Entero: return rellenar("integer `{}`", {v.texto});
+    case Clase::Flotante: return rellenar("floating point `{}`", {v.texto});
     case Clase::Verdadero: return "boolean `true`";
     case Clase::Falso: return "boolean `false`";
     case Clase::Nulo: return "null";
@@ -117,7 +126,8 @@ class Lector {
   bool leer_valor(Valor& valor);
   bool saltar_valor();
   bool saltar_escalar();
-  bool leer_cadena(std::string* destino);
+  bool leer_cadena(std::string_view* texto);
+  bool leer_cadena_escapada(std::size_t contenido, bool alto, std::string_view* texto);
   bool leer_escape(std::string* destino);
   bool leer_cuatro_hex(char32_t& unidad);
   bool leer_numero(std::string_view& literal, bool& entero);
@@ -126,20 +136,26 @@ class Lector {
 
   bool abrir(bool& vacio);
   bool seguir(char cierre, bool& cerrado);
-  bool leer_clave(std::string* clave);
+  bool leer_clave(std::string_view* clave);
 
   bool tipo_invalido(const Valor& valor, std::string_view esperado);
   bool fallar(std::string descripcion, std::size_t posicion);
   bool fallar_aqui(std::string descripcion) { return fallar(std::move(descripcion), i_); }
 
+  // A compact document has no white space at all: one comparison turns every other byte away.
   void saltar_espacios() {
-    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) ++i_;
+    while (i_ < t_.size() && static_cast<unsigned char>(t_[i_]) <= ' ' &&
+           (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) {
+      ++i_;
+    }
   }
   [[nodiscard]] bool fin() const { return i_ >= t_.size(); }
 
   std::string_view t_;
   std::size_t i_ = 0;
   int profundidad_ = 0;
+  // The decoded text of the last string read that held escapes (strings without any are read in place).
+  std::string escrita_;
   Fallo fallo_;
 };
 
@@ -193,8 +209,8 @@ bool Lector::leer_u32(std::uint32_t& destino) {
   if (v.clase != Clase::Entero) return tipo_invalido(v, "u32");
   // The literal is a well-formed JSON integer: a leading '-' (even "-0") means negative.
   std::uint32_t numero = 0;
-  const auto [fin_numero, error] = std::from_chars(v.literal.data(), v.literal.data() + v.literal.size(), numero);
-  if (v.literal.front() == '-' || error != std::errc{} || fin_numero != v.literal.data() + v.literal.size()) {
+  const auto [fin_numero, error] = std::from_chars(v.texto.data(), v.texto.data() + v.texto.size(), numero);
+  if (v.texto.front() == '-' || error != std::errc{} || fin_numero != v.texto.data() + v.texto.size()) {
     return fallar(rellenar("invalid value: {}, expected u32", {describir(v)}), v.inicio);
   }
   destino = numero;
@@ -205,7 +221,7 @@ bool Lector::leer_texto(std::string& destino) {
   Valor v;
   if (!leer_valor(v)) return false;
   if (v.clase != Clase::Cadena) return tipo_invalido(v, "a string");
-  destino = std::move(v.cadena);
+  destino.assign(v.texto);
   return true;
 }
 
@@ -246,7 +262,7 @@ bool Lector::leer_miembros(Registro& registro) {
   std::uint32_t vistos = 0;
   bool cerrado = false;
   if (!abrir(cerrado)) return false;
-  std::string clave;
+  std::string_view clave;
   while (!cerrado) {
     saltar_espacios();
     const std::size_t inicio_clave = i_;
@@ -290,13 +306,13 @@ bool Lector::leer_valor(Valor& v) {
   switch (t_[i_]) {
     case '{': v.clase = Clase::Objeto; return true;
     case '[': v.clase = Clase::Lista; return true;
-    case '"': v.clase = Clase::Cadena; return leer_cadena(&v.cadena);
+    case '"': v.clase = Clase::Cadena; return leer_cadena(&v.texto);
     case 't': v.clase = Clase::Verdadero; return leer_palabra("true");
     case 'f': v.clase = Clase::Falso; return leer_palabra("false");
     case 'n': v.clase = Clase::Nulo; return leer_palabra("null");
     default: {
       bool entero = false;
-      if (!leer_numero(v.literal, entero)) return false;
+      if (!leer_numero(v.texto, entero)) return false;
       v.clase = entero ? Clase::Entero : Clase::Flotante;
       return true;
     }
@@ -383,11 +399,10 @@ bool Lector::seguir(char cierre, bool& cerrado) {
 }
 
 // A member's key and the colon after it; the key is decoded only when asked for.
-bool Lector::leer_clave(std::string* clave) {
+bool Lector::leer_clave(std::string_view* clave) {
   saltar_espacios();
   if (fin()) return fallar_aqui("EOF while parsing an object");
   if (t_[i_] != '"') return fallar_aqui("key must be a string");
-  if (clave) clave->clear();
   if (!leer_cadena(clave)) return false;
   saltar_espacios();
   if (fin()) return fallar_aqui("EOF while parsing an object");
@@ -396,21 +411,34 @@ bool Lector::leer_clave(std::string* clave) {
   return true;
 }
 
-bool Lector::leer_cadena(std::string* destino) {
-  ++i_;
-  const std::size_t contenido = i_;
+// Reads the string at the current position; its text goes to `texto` when asked for: a view of the
+// document when the string holds no escape, or else of escrita_, where the escapes were decoded.
+bool Lector::leer_cadena(std::string_view* texto) {
+  const std::size_t contenido = i_ + 1;
   bool alto = false;
+  i_ = fin_de_tramo_simple(t_, contenido, alto);
+  if (fin() || t_[i_] != '"') return leer_cadena_escapada(contenido, alto, texto);
+  // Escapes are ASCII, so only raw bytes of 0x80 and up need the UTF-8 check.
+  if (alto && !validar_utf8(contenido, i_)) return false;
+  if (texto) *texto = t_.substr(contenido, i_ - contenido);
+  ++i_;
+  return true;
+}
+
+// The rest of a string that did not end with its first plain stretch (i_ is where that stretch ended).
+bool Lector::leer_cadena_escapada(std::size_t contenido, bool alto, std::string_view* texto) {
+  if (texto) escrita_.assign(t_.substr(contenido, i_ - contenido));
   for (;;) {
-    const std::size_t j = fin_de_tramo_simple(t_, i_, alto);
-    if (destino) destino->append(t_.data() + i_, j - i_);
-    i_ = j;
     if (fin()) return fallar_aqui("EOF while parsing a string");
     if (t_[i_] == '"') break;
     if (t_[i_] != '\\') return fallar_aqui("control character (\\u0000-\\u001F) found while parsing a string");
-    if (!leer_escape(destino)) return false;
+    if (!leer_escape(texto ? &escrita_ : nullptr)) return false;
+    const std::size_t tramo = i_;
+    i_ = fin_de_tramo_simple(t_, i_, alto);
+    if (texto) escrita_.append(t_.substr(tramo, i_ - tramo));
   }
-  // Escapes are ASCII, so only raw bytes of 0x80 and up need the UTF-8 check.
   if (alto && !validar_utf8(contenido, i_)) return false;
+  if (texto) *texto = escrita_;
   ++i_;
   return true;
 }
@@ -470,9 +498,11 @@ bool Lector::validar_utf8(std::size_t desde, std::size_t hasta) {
       resto.remove_prefix(1);
       continue;
     }
-    const std::size_t posicion = hasta - resto.size();
-    const bool era_reemplazo = resto.starts_with(REEMPLAZO_UTF8);
-    if (extraer_caracter(resto) == U'\uFFFD' && !era_reemplazo) return fallar("invalid UTF-8 in string", posicion);
+    const std::string_view antes = resto;
+    BytesDeCadena fuente{resto};
+    const bool reemplazo = leer_caracter(fuente) == CARACTER_DE_REEMPLAZO;
+    resto = fuente.resto;
+    if (reemplazo && !antes.starts_with(REEMPLAZO_UTF8)) return fallar("invalid UTF-8 in string", hasta - antes.size());
   }
   return true;
 }

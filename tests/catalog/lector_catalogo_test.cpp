@@ -117,6 +117,7 @@ TEST(LeerCatalogo, CadaErrorEsUnaLineaConSuPosicion) {
       {R"({"updated":"\ud800"})", "lone leading surrogate in hex escape at line 1 column 13"},
       {R"({"updated":"\udc00"})", "lone trailing surrogate in hex escape at line 1 column 13"},
       {"{\"updated\":\"a\xff\"}", "invalid UTF-8 in string at line 1 column 14"},
+      {"{\"updated\":\"\\n\xff\"}", "invalid UTF-8 in string at line 1 column 15"},
       {"{version:1}", "key must be a string at line 1 column 2"},
       {R"({"version" 1})", "expected `:` at line 1 column 12"},
       {R"({"version":1 "updated":""})", "expected `,` or `}` at line 1 column 14"},
