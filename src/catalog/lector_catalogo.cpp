@@ -139,8 +139,9 @@ class Lector {
   bool leer_clave(std::string_view* clave);
 
   bool tipo_invalido(const Valor& valor, std::string_view esperado);
-  bool fallar(std::string descripcion, std::size_t posicion);
-  bool fallar_aqui(std::string descripcion) { return fallar(std::move(descripcion), i_); }
+  // Failing is rare: kept out of line, so that the paths that read do not carry the building of a message.
+  [[gnu::cold]] bool fallar(std::string_view descripcion, std::size_t posicion);
+  bool fallar_aqui(std::string_view descripcion) { return fallar(descripcion, i_); }
 
   // A compact document has no white space at all: one comparison turns every other byte away.
   void saltar_espacios() {
@@ -194,8 +195,8 @@ std::optional<Catalogo> Lector::documento() {
   return catalogo;
 }
 
-bool Lector::fallar(std::string descripcion, std::size_t posicion) {
-  fallo_ = {std::move(descripcion), posicion};
+bool Lector::fallar(std::string_view descripcion, std::size_t posicion) {
+  fallo_ = {std::string(descripcion), posicion};
   return false;
 }
 
