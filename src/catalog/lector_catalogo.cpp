@@ -493,17 +493,16 @@ bool Lector::leer_cuatro_hex(char32_t& unidad) {
 // Texts reach us already repaired, so this only matters to other callers: a string is never taken
 // with bytes that are not UTF-8.
 bool Lector::validar_utf8(std::size_t desde, std::size_t hasta) {
-  std::string_view resto = t_.substr(desde, hasta - desde);
-  while (!resto.empty()) {
-    if (static_cast<unsigned char>(resto.front()) < 0x80) {
-      resto.remove_prefix(1);
+  BytesDeCadena fuente{t_.substr(desde, hasta - desde)};
+  while (!fuente.vacia()) {
+    if (fuente.primero() < 0x80) {
+      fuente.quitar_primero();
       continue;
     }
-    const std::string_view antes = resto;
-    BytesDeCadena fuente{resto};
-    const bool reemplazo = leer_caracter(fuente) == CARACTER_DE_REEMPLAZO;
-    resto = fuente.resto;
-    if (reemplazo && !antes.starts_with(REEMPLAZO_UTF8)) return fallar("invalid UTF-8 in string", hasta - antes.size());
+    const std::string_view antes = fuente.resto;
+    if (leer_caracter(fuente) == CARACTER_DE_REEMPLAZO && !antes.starts_with(REEMPLAZO_UTF8)) {
+      return fallar("invalid UTF-8 in string", hasta - antes.size());
+    }
   }
   return true;
 }
