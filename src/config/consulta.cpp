@@ -5,44 +5,53 @@
 namespace sendal {
 namespace {
 
-// Every known key is made of letters only, and for a lower-case letter x the only bytes b with
-// (b | 0x20) == x are x and its capital, so this compares without regard to case, ASCII only.
-// `nombre` is as long as `clave`.
-bool clave_es(std::string_view clave, std::string_view nombre) {
+struct PiezaConocida {
+  ClaveConsulta clave;
+  std::string_view valor;
+};
+
+// The piece's value when its key is `nombre`, without regard to case. The key ends at the piece's
+// first "="; a known name is lower-case letters only, so the piece has that key exactly when it
+// begins with the name and an "=" follows right after: no "=" has to be searched for. For a
+// lower-case letter x the only bytes b with (b | 0x20) == x are x and its capital. The name's length
+// is fixed, so the comparison unrolls.
+template <std::size_t N>
+std::optional<std::string_view> valor_con_clave(std::string_view pieza, const char (&nombre)[N]) {
+  constexpr std::size_t largo = N - 1;
+  if (pieza.size() <= largo || pieza[largo] != '=') return std::nullopt;
   unsigned diferencia = 0;
-  for (std::size_t i = 0; i < clave.size(); ++i) {
-    diferencia |= static_cast<unsigned char>(clave[i] | 0x20) ^ static_cast<unsigned char>(nombre[i]);
+  for (std::size_t i = 0; i < largo; ++i) {
+    diferencia |= static_cast<unsigned char>(pieza[i] | 0x20) ^ static_cast<unsigned char>(nombre[i]);
   }
-  return diferencia == 0;
+  if (diferencia != 0) return std::nullopt;
+  return pieza.substr(largo + 1);
 }
 
-constexpr std::size_t LARGO_CLAVE_CONOCIDA_MAXIMO = 11;
-
-// One length test sorts out almost every key before any byte is compared.
-std::optional<ClaveConsulta> clave_conocida(std::string_view clave) {
-  switch (clave.size()) {
-    case 2:
-      if (clave_es(clave, "fp")) return ClaveConsulta::Fp;
+// The first letter leaves at most four names to try.
+std::optional<PiezaConocida> pieza_conocida(std::string_view pieza) {
+  std::optional<PiezaConocida> conocida;
+  const auto probar = [pieza, &conocida](ClaveConsulta clave, const auto& nombre) {
+    if (const auto valor = valor_con_clave(pieza, nombre)) conocida = PiezaConocida{clave, *valor};
+    return conocida.has_value();
+  };
+  switch (pieza.empty() ? '\0' : pieza.front() | 0x20) {
+    case 'f':
+      probar(ClaveConsulta::Fp, "fp") || probar(ClaveConsulta::Flow, "flow");
       break;
-    case 3:
-      if (clave_es(clave, "sni")) return ClaveConsulta::Sni;
-      if (clave_es(clave, "pbk")) return ClaveConsulta::Pbk;
-      if (clave_es(clave, "sid")) return ClaveConsulta::Sid;
+    case 'p':
+      probar(ClaveConsulta::Pbk, "pbk");
       break;
-    case 4:
-      if (clave_es(clave, "flow")) return ClaveConsulta::Flow;
-      if (clave_es(clave, "type")) return ClaveConsulta::Type;
+    case 's':
+      probar(ClaveConsulta::Sni, "sni") || probar(ClaveConsulta::Sid, "sid") ||
+          probar(ClaveConsulta::Security, "security") || probar(ClaveConsulta::ServiceName, "servicename");
       break;
-    case 8:
-      if (clave_es(clave, "security")) return ClaveConsulta::Security;
-      break;
-    case 11:
-      if (clave_es(clave, "servicename")) return ClaveConsulta::ServiceName;
+    case 't':
+      probar(ClaveConsulta::Type, "type");
       break;
     default:
       break;
   }
-  return std::nullopt;
+  return conocida;
 }
 
 }  // namespace
@@ -58,16 +67,12 @@ ValoresConsulta leer_consulta(std::string_view consulta) {
   ValoresConsulta valores;
   std::string_view resto = consulta;
   for (std::size_t pieza_numero = 0; pieza_numero < MAXIMO_PIEZAS_CONSULTA; ++pieza_numero) {
-    const std::size_t fin = resto.find('&');
-    const std::string_view pieza = resto.substr(0, fin);
-    // A key longer than every known one is ignored whatever it is, so the "=" is only looked for
-    // where a known key could end.
-    const std::size_t igual = pieza.substr(0, LARGO_CLAVE_CONOCIDA_MAXIMO + 1).find('=');
-    if (igual != std::string_view::npos && igual > 0) {
-      if (const auto clave = clave_conocida(pieza.substr(0, igual))) valores.anotar(*clave, pieza.substr(igual + 1));
+    const std::size_t ampersand = resto.find('&');
+    if (const auto conocida = pieza_conocida(resto.substr(0, ampersand))) {
+      valores.anotar(conocida->clave, conocida->valor);
     }
-    if (fin == std::string_view::npos) break;
-    resto.remove_prefix(fin + 1);
+    if (ampersand == std::string_view::npos) break;
+    resto.remove_prefix(ampersand + 1);
   }
   return valores;
 }

@@ -22,9 +22,11 @@ constexpr std::size_t MAXIMO_NOMBRE_SERVIDOR = 253;
 constexpr std::size_t MAXIMO_CLAVE_PUBLICA = 128;
 constexpr std::size_t MAXIMO_IDENTIFICADOR_CORTO = 32;
 
-ErrorEnlace fallo(TipoErrorEnlace tipo) { return ErrorEnlace{tipo}; }
+std::unexpected<ErrorEnlace> fallo(TipoErrorEnlace tipo) { return std::unexpected(ErrorEnlace{tipo}); }
 
-ErrorEnlace caracter_no_permitido(CampoEnlace campo) { return ErrorEnlace{TipoErrorEnlace::CaracterNoPermitido, campo}; }
+std::unexpected<ErrorEnlace> caracter_no_permitido(CampoEnlace campo) {
+  return std::unexpected(ErrorEnlace{TipoErrorEnlace::CaracterNoPermitido, campo});
+}
 
 // Splits `texto` at the first `separador`: returns what follows it and leaves what precedes it in
 // `texto`; without a separator `texto` stays whole and the result is empty.
@@ -58,17 +60,23 @@ std::optional<std::uint16_t> leer_puerto(std::string_view texto) {
   return static_cast<std::uint16_t>(valor);
 }
 
-bool es_nombre_de_servidor(std::string_view texto) { return texto.empty() || es_nombre_de_host(texto); }
+// The rules of the query values are function objects so that each judgement is inlined where it
+// is made.
+constexpr auto es_nombre_de_servidor = [](std::string_view texto) { return texto.empty() || es_nombre_de_host(texto); };
 
-bool es_clave_publica(std::string_view texto) {
+constexpr auto es_clave_publica = [](std::string_view texto) {
   return !texto.empty() && texto.size() <= MAXIMO_CLAVE_PUBLICA && todo_de_clase(texto, DE_CLAVE);
-}
+};
 
-bool es_identificador_corto(std::string_view texto) {
+constexpr auto es_identificador_corto = [](std::string_view texto) {
   return texto.size() <= MAXIMO_IDENTIFICADOR_CORTO && todo_de_clase(texto, HEXADECIMAL);
-}
+};
 
-bool es_nombre_de_huella(std::string_view texto) { return !texto.empty() && todo_de_clase(texto, ALFANUMERICO); }
+constexpr auto es_nombre_de_huella = [](std::string_view texto) {
+  return !texto.empty() && todo_de_clase(texto, ALFANUMERICO);
+};
+
+constexpr auto es_nombre_de_servicio = [](std::string_view texto) { return es_nombre_de_host(texto); };
 
 // A query value after percent-decoding, and whether it passes the rule of its field.
 struct Juzgado {
@@ -100,8 +108,9 @@ class ValoresDecodificados {
   std::array<std::string, CLAVES_CONSULTA> almacenes_;
 };
 
-// Fills the empty `nodo` from the link, or names the first rule the link breaks and leaves it empty.
-std::optional<ErrorEnlace> leer_enlace(std::string_view entrada, Nodo& nodo) {
+}  // namespace
+
+std::expected<Nodo, ErrorEnlace> analizar_enlace(std::string_view entrada) {
   std::string_view resto = recortar_espacios(entrada);
   if (!resto.starts_with(ESQUEMA)) return fallo(TipoErrorEnlace::NoEsVless);
   resto.remove_prefix(ESQUEMA.size());
@@ -143,32 +152,23 @@ std::optional<ErrorEnlace> leer_enlace(std::string_view entrada, Nodo& nodo) {
   const bool es_vision = !es_grpc && valores.es(ClaveConsulta::Flow, FLUJO_VISION);
   std::string_view servicio_grpc;
   if (es_grpc) {
-    const Juzgado servicio = valores.juzgar(ClaveConsulta::ServiceName, es_nombre_de_host);
+    const Juzgado servicio = valores.juzgar(ClaveConsulta::ServiceName, es_nombre_de_servicio);
     servicio_grpc = servicio.valido ? servicio.texto : SERVICIO_GRPC_POR_DEFECTO;
   }
 
-  // Appending to the empty texts is the cheapest way libstdc++ offers to fill them.
-  nodo.uuid.append(usuario);
-  nodo.host.append(host);
-  nodo.port = *puerto;
-  nodo.sni.append(sni.texto);
-  nodo.public_key.append(clave_publica.texto);
-  nodo.short_id.append(identificador_corto.texto);
-  nodo.fingerprint.append(huella.valido ? huella.texto : HUELLA_POR_DEFECTO);
-  nodo.flow.append(es_vision ? FLUJO_VISION : std::string_view{});
-  nodo.transport.append(es_grpc ? "grpc" : "tcp");
-  nodo.grpc_service.append(servicio_grpc);
-  nodo.label = etiqueta_limpia(fragmento, host, *puerto);
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::expected<Nodo, ErrorEnlace> analizar_enlace(std::string_view entrada) {
-  // Filled in place and returned by name: moving a finished node would copy each short text again.
-  std::expected<Nodo, ErrorEnlace> resultado;
-  if (const std::optional<ErrorEnlace> error = leer_enlace(entrada, *resultado)) resultado = std::unexpected(*error);
-  return resultado;
+  std::string almacen_etiqueta;
+  const std::string_view etiqueta = etiqueta_limpia(fragmento, host, *puerto, almacen_etiqueta);
+  return Nodo(CamposNodo{.uuid = usuario,
+                         .host = host,
+                         .port = *puerto,
+                         .sni = sni.texto,
+                         .public_key = clave_publica.texto,
+                         .short_id = identificador_corto.texto,
+                         .fingerprint = huella.valido ? huella.texto : HUELLA_POR_DEFECTO,
+                         .flow = es_vision ? FLUJO_VISION : std::string_view{},
+                         .transport = es_grpc ? "grpc" : "tcp",
+                         .grpc_service = servicio_grpc,
+                         .label = etiqueta});
 }
 
 }  // namespace sendal

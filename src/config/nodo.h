@@ -1,19 +1,60 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sendal {
 
-// A node the core can be configured from. Only analizar_enlace makes these from outside input, so a
-// record that came from it holds validated text only.
-struct Nodo {
-  std::string uuid;
-  std::string host;
+// The fields of a node as views: what a Nodo is made from. Views only live as long as what they see.
+struct CamposNodo {
+  std::string_view uuid{};
+  std::string_view host{};
   std::uint16_t port = 0;
-  std::string sni, public_key, short_id, fingerprint, flow, transport, grpc_service, label;
+  std::string_view sni{}, public_key{}, short_id{}, fingerprint{}, flow{}, transport{}, grpc_service{}, label{};
+};
 
+// A node the core can be configured from. Only analizar_enlace makes these from outside input, so a
+// record that came from it holds validated text only. Its ten texts are owned in one block, back to
+// back: a node costs one allocation instead of one per text, and a parsed link is mostly this record.
+class Nodo {
+ public:
+  Nodo() = default;
+  explicit Nodo(const CamposNodo& campos);
+
+  [[nodiscard]] std::string_view uuid() const { return texto(UUID); }
+  [[nodiscard]] std::string_view host() const { return texto(HOST); }
+  [[nodiscard]] std::uint16_t port() const { return port_; }
+  [[nodiscard]] std::string_view sni() const { return texto(SNI); }
+  [[nodiscard]] std::string_view public_key() const { return texto(PUBLIC_KEY); }
+  [[nodiscard]] std::string_view short_id() const { return texto(SHORT_ID); }
+  [[nodiscard]] std::string_view fingerprint() const { return texto(FINGERPRINT); }
+  [[nodiscard]] std::string_view flow() const { return texto(FLOW); }
+  [[nodiscard]] std::string_view transport() const { return texto(TRANSPORT); }
+  [[nodiscard]] std::string_view grpc_service() const { return texto(GRPC_SERVICE); }
+  [[nodiscard]] std::string_view label() const { return texto(LABEL); }
+
+  // The same fields as views into this record; a hand-made variant starts from them.
+  [[nodiscard]] CamposNodo campos() const;
+
+  // The block and the ends fix every text, so comparing them compares the fields.
   friend bool operator==(const Nodo&, const Nodo&) = default;
+
+ private:
+  enum Texto : std::size_t {
+    UUID, HOST, SNI, PUBLIC_KEY, SHORT_ID, FINGERPRINT, FLOW, TRANSPORT, GRPC_SERVICE, LABEL, TEXTOS
+  };
+
+  [[nodiscard]] std::string_view texto(Texto cual) const {
+    const std::size_t inicio = cual == 0 ? 0 : fines_[cual - 1];
+    return std::string_view(textos_).substr(inicio, fines_[cual] - inicio);
+  }
+
+  std::string textos_;
+  std::array<std::size_t, TEXTOS> fines_{};
+  std::uint16_t port_ = 0;
 };
 
 // Compact JSON object with the eleven members in field order; the page reads it.

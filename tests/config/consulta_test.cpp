@@ -25,6 +25,16 @@ TEST(Consulta, PiezasSaltadasYValoresSinDecodificar) {
   EXPECT_EQ(valores[ClaveConsulta::Sni], "");
 }
 
+TEST(Consulta, UnaClaveQueEmpiezaComoUnaConocidaNoLoEs) {
+  const ValoresConsulta valores =
+      leer_consulta("snix=1&sni2=2&fpx=3&securityx=4&servicenames=5&pbk_=6&flow-=7&typ=8&sid&s=9&SEcurITY=bien");
+  for (const ClaveConsulta clave : {ClaveConsulta::Sni, ClaveConsulta::Fp, ClaveConsulta::ServiceName,
+                                    ClaveConsulta::Pbk, ClaveConsulta::Flow, ClaveConsulta::Type, ClaveConsulta::Sid}) {
+    EXPECT_EQ(valores[clave], "") << static_cast<int>(clave);
+  }
+  EXPECT_EQ(valores[ClaveConsulta::Security], "bien");
+}
+
 TEST(Consulta, PrimeraAparicionVaciaTambienGana) {
   EXPECT_EQ(leer_consulta("pbk=&pbk=k")[ClaveConsulta::Pbk], "");
 }

@@ -141,9 +141,7 @@ TEST_F(CalcularEstado, UnContadorQueBajaDaTasaCero) {
 
 TEST_F(CalcularEstado, DuracionInicioYNodoSalenDeLosRegistrosDeLaConexion) {
   sostener_proceso();
-  Nodo nodo;
-  nodo.label = "Madrid";
-  *conexion_.nodo_actual.bloquear() = nodo;
+  *conexion_.nodo_actual.bloquear() = Nodo({.label = "Madrid"});
   *conexion_.inicio_conexion.bloquear() = pared_ - 90s - 500ms;
   const auto estado = calcular(0, 0);
   EXPECT_EQ(estado.nodo, "Madrid");
@@ -161,9 +159,7 @@ TEST_F(CalcularEstado, DuracionInicioYNodoSalenDeLosRegistrosDeLaConexion) {
 
 TEST_F(CalcularEstado, UnCerrojoDeMuestraRotoDaTasasCeroSinDuracionYNoTocaLaMuestra) {
   sostener_proceso();
-  Nodo nodo;
-  nodo.label = "Lisboa";
-  *conexion_.nodo_actual.bloquear() = nodo;
+  *conexion_.nodo_actual.bloquear() = Nodo({.label = "Lisboa"});
   *conexion_.inicio_conexion.bloquear() = pared_ - 5s;
   *conexion_.muestra_anterior.bloquear() = MuestraTrafico{monotono_, 0, 0};
   romper(conexion_.muestra_anterior);
@@ -187,9 +183,7 @@ TEST_F(CalcularEstado, UnCerrojoDeMuestraRotoDaTasasCeroSinDuracionYNoTocaLaMues
 
 TEST_F(CalcularEstado, CerrojosRotosDeInicioYNodoSeLeenVaciosYElDelProcesoSeUsaIgual) {
   sostener_proceso();
-  Nodo nodo;
-  nodo.label = "Oslo";
-  *conexion_.nodo_actual.bloquear() = nodo;
+  *conexion_.nodo_actual.bloquear() = Nodo({.label = "Oslo"});
   *conexion_.inicio_conexion.bloquear() = pared_ - 5s;
   romper(conexion_.inicio_conexion);
   romper(conexion_.nodo_actual);

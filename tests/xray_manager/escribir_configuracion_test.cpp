@@ -22,11 +22,8 @@ namespace fs = std::filesystem;
 constexpr uid_t OTRO_USUARIO = 65534;
 
 nlohmann::json documento() {
-  Nodo nodo;
-  nodo.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
-  nodo.host = "nodo.example";
-  nodo.port = 443;
-  nodo.transport = "tcp";
+  const Nodo nodo(
+      {.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811", .host = "nodo.example", .port = 443, .transport = "tcp"});
   return construir_configuracion(nodo);
 }
 

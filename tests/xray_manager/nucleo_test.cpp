@@ -115,12 +115,6 @@ class ServidorEco {
 
 class Nucleo : public ::testing::Test {
  protected:
-  Nucleo() {
-    nodo_.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
-    nodo_.host = "nodo.example";
-    nodo_.port = 443;
-    nodo_.transport = "tcp";
-  }
   ~Nucleo() override { detener_nucleo(conexion_, rutas_.config); }
 
   std::expected<void, ErrorNucleo> iniciar() { return iniciar_nucleo(conexion_, rutas_, construir_configuracion(nodo_)); }
@@ -133,7 +127,8 @@ class Nucleo : public ::testing::Test {
   DirectorioTemporal directorio_;
   ConexionNucleo conexion_;
   RutasNucleo rutas_{.nucleo = NUCLEO, .config = directorio_ / "datos" / "config.json"};
-  Nodo nodo_;
+  Nodo nodo_{
+      {.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811", .host = "nodo.example", .port = 443, .transport = "tcp"}};
 };
 
 TEST_F(Nucleo, SinEjecutableNombraLaRutaYNoEscribeNada) {

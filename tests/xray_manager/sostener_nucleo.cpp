@@ -12,10 +12,7 @@
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   sendal::ConexionNucleo conexion;
-  sendal::Nodo nodo;
-  nodo.host = "192.0.2.1";
-  nodo.port = 443;
-  nodo.transport = "tcp";
+  const sendal::Nodo nodo({.host = "192.0.2.1", .port = 443, .transport = "tcp"});
   const auto arrancado =
       sendal::iniciar_nucleo(conexion, {.nucleo = argv[1], .config = argv[2]}, sendal::construir_configuracion(nodo));
   if (!arrancado) {
