@@ -158,17 +158,19 @@ std::expected<Nodo, ErrorEnlace> analizar_enlace(std::string_view entrada) {
 
   std::string almacen_etiqueta;
   const std::string_view etiqueta = etiqueta_limpia(fragmento, host, *puerto, almacen_etiqueta);
-  return Nodo(CamposNodo{.uuid = usuario,
-                         .host = host,
-                         .port = *puerto,
-                         .sni = sni.texto,
-                         .public_key = clave_publica.texto,
-                         .short_id = identificador_corto.texto,
-                         .fingerprint = huella.valido ? huella.texto : HUELLA_POR_DEFECTO,
-                         .flow = es_vision ? FLUJO_VISION : std::string_view{},
-                         .transport = es_grpc ? "grpc" : "tcp",
-                         .grpc_service = servicio_grpc,
-                         .label = etiqueta});
+  const CamposNodo campos{.uuid = usuario,
+                          .host = host,
+                          .port = *puerto,
+                          .sni = sni.texto,
+                          .public_key = clave_publica.texto,
+                          .short_id = identificador_corto.texto,
+                          .fingerprint = huella.valido ? huella.texto : HUELLA_POR_DEFECTO,
+                          .flow = es_vision ? FLUJO_VISION : std::string_view{},
+                          .transport = es_grpc ? "grpc" : "tcp",
+                          .grpc_service = servicio_grpc,
+                          .label = etiqueta};
+  // Built in place in the result: moving a finished node would copy its table of ends again.
+  return std::expected<Nodo, ErrorEnlace>(std::in_place, campos);
 }
 
 }  // namespace sendal
