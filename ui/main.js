@@ -61,6 +61,12 @@ function poner(elemento, texto) {
   if (elemento.textContent !== texto) elemento.textContent = texto;
 }
 
+// Setting a reflected property writes its attribute even when the value stays the same, a mutation
+// every second; the poll leaves an unchanged page alone.
+function ajustar(elemento, propiedad, valor) {
+  if (elemento[propiedad] !== valor) elemento[propiedad] = valor;
+}
+
 function esObjeto(valor) {
   return valor !== null && typeof valor === "object";
 }
@@ -117,11 +123,11 @@ function pintarEstado(e) {
   if (r.conectado === true) {
     pintarDisco("conectado", "punto on", "Túnel protegido");
     poner(relojVisible, reloj(r.duracion_s ?? 0));
-    relojVisible.hidden = false;
+    ajustar(relojVisible, "hidden", false);
     poner($("nucleo-pie"), r.nodo ? `Conectado a ${r.nodo}` : "Conexión activa");
     poner(boton, "Cortar túnel");
     if (boton.dataset.modo !== "cortar") boton.dataset.modo = "cortar";
-    boton.disabled = conexionEnCurso;
+    ajustar(boton, "disabled", conexionEnCurso);
     poner($("v-bajada"), velocidad(r.bajada_bps));
     poner($("v-subida"), velocidad(r.subida_bps));
     poner($("v-inicio"), hora(r.inicio_unix));
@@ -132,11 +138,11 @@ function pintarEstado(e) {
     caudal.shift();
   } else {
     pintarDisco("desconectado", "punto", "Túnel inactivo");
-    relojVisible.hidden = true;
+    ajustar(relojVisible, "hidden", true);
     poner($("nucleo-pie"), nodoElegido ? "Listo para conectar" : "Elige un nodo para iniciar la protección");
     poner(boton, "Establecer túnel seguro");
     if ("modo" in boton.dataset) delete boton.dataset.modo;
-    boton.disabled = conexionEnCurso || !nodoElegido;
+    ajustar(boton, "disabled", conexionEnCurso || !nodoElegido);
     for (const id of ["v-bajada", "v-subida", "v-inicio", "v-total", "p-socks", "p-http"]) poner($(id), GUION);
     caudal.fill(0);
   }
