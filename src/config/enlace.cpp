@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -95,7 +96,8 @@ class ValoresDecodificados {
   Juzgado juzgar(ClaveConsulta clave, Regla regla) {
     const std::string_view crudo = crudos_[clave];
     if (regla(crudo)) return {crudo, true};
-    const std::string_view texto = decodificar_porcentaje(crudo, almacenes_[static_cast<std::size_t>(clave)]);
+    if (!decodificar_cambia(crudo)) return {crudo, false};
+    const std::string_view texto = decodificar_porcentaje(crudo, almacen(clave));
     return {texto, regla(texto)};
   }
 
@@ -104,8 +106,14 @@ class ValoresDecodificados {
   }
 
  private:
+  // Most links need no decoding at all, so the stores are only made when one is needed.
+  std::string& almacen(ClaveConsulta clave) {
+    if (!almacenes_) almacenes_ = std::make_unique<std::array<std::string, CLAVES_CONSULTA>>();
+    return (*almacenes_)[static_cast<std::size_t>(clave)];
+  }
+
   ValoresConsulta crudos_;
-  std::array<std::string, CLAVES_CONSULTA> almacenes_;
+  std::unique_ptr<std::array<std::string, CLAVES_CONSULTA>> almacenes_;
 };
 
 }  // namespace

@@ -20,15 +20,15 @@ void BytesPorcentaje::leer() {
   }
 }
 
-std::string_view decodificar_porcentaje(std::string_view texto, std::string& almacen) {
-  bool sin_cambios = true;
+bool decodificar_cambia(std::string_view texto) {
   for (const char c : texto) {
-    if (c == '%' || static_cast<unsigned char>(c) >= 0x80) {
-      sin_cambios = false;
-      break;
-    }
+    if (c == '%' || static_cast<unsigned char>(c) >= 0x80) return true;
   }
-  if (sin_cambios) return texto;
+  return false;
+}
+
+std::string_view decodificar_porcentaje(std::string_view texto, std::string& almacen) {
+  if (!decodificar_cambia(texto)) return texto;
 
   almacen.clear();
   BytesPorcentaje fuente(texto);

@@ -29,6 +29,9 @@ class BytesPorcentaje {
   unsigned char byte_ = 0;
 };
 
+// Whether decoding could change the text: only a "%" or a byte above 0x7F can.
+[[nodiscard]] bool decodificar_cambia(std::string_view texto);
+
 // The percent-decoded text read as UTF-8, with each maximal invalid subsequence replaced by U+FFFD.
 // A text that decoding leaves unchanged is returned as it is; any other result is kept in `almacen`.
 [[nodiscard]] std::string_view decodificar_porcentaje(std::string_view texto, std::string& almacen);
