@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "catalog/escritor_catalogo.h"
@@ -10,9 +12,9 @@
 namespace sendal {
 namespace {
 
-NodoCatalogo nodo_con_nombre(std::string nombre) {
+NodoCatalogo nodo_con_nombre(std::string_view nombre) {
   NodoCatalogo n;
-  n.name = std::move(nombre);
+  n.name = nombre;
   return n;
 }
 
@@ -168,6 +170,45 @@ TEST(LeerCatalogo, CadaByteEspecialSeVeEnCualquierPosicionDeUnaCadenaLarga) {
   }
 }
 
+// The texts are views of storage the catalog shares: a copy or a moved catalog must still read them
+// once the catalog that was read is gone. Plain and decoded texts, short ones (which would sit inside
+// a string object) and long ones.
+TEST(LeerCatalogo, LosTextosSiguenEnCopiasYMovimientosDelCatalogoLeido) {
+  const std::string documento =
+      R"({"updated":"2024-06-01T00:00:00Z","nodes":[{"name":"N\u00f1","countryCode":"es","flag":"\ud83c\udde8\ud83c\uddf4",)"
+      R"("config_url":"vless://uuid@nodo.example.com:443?security=reality#Nodo","origen":"a \"larga\" con escapes y m\u00e1s de quince bytes"},)"
+      R"({"name":"x\ty","origen":"o"}]})";
+  const Catalogo esperado{
+      .updated = "2024-06-01T00:00:00Z",
+      .nodes = {NodoCatalogo{.name = "N\xC3\xB1",
+                             .countryCode = "es",
+                             .flag = "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB4",
+                             .config_url = "vless://uuid@nodo.example.com:443?security=reality#Nodo",
+                             .origen = "a \"larga\" con escapes y m\xC3\xA1s de quince bytes"},
+                NodoCatalogo{.name = "x\ty", .origen = "o"}}};
+  struct Caso {
+    const char* nombre;
+    Catalogo (*conservar)(Catalogo& leido);
+  };
+  const Caso casos[] = {
+      {"copia", [](Catalogo& leido) { return Catalogo(leido); }},
+      {"movido", [](Catalogo& leido) { return Catalogo(std::move(leido)); }},
+      {"asignado sobre otro leido",
+       [](Catalogo& leido) {
+         Catalogo destino = *leer_catalogo(R"({"updated":"otro \u00e9"})");
+         destino = leido;
+         return destino;
+       }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    auto leido = std::make_unique<Catalogo>(*leer_catalogo(documento));
+    const Catalogo conservado = caso.conservar(*leido);
+    leido.reset();
+    EXPECT_EQ(conservado, esperado);
+  }
+}
+
 TEST(LeerCatalogo, AnidamientoHostilSeCortaConUnError) {
   // 127 levels below the top object are allowed; the next bracket is refused.
   const std::string justo = R"({"x":)" + std::string(127, '[') + std::string(127, ']') + "}";
@@ -190,9 +231,10 @@ TEST(EscribirCatalogo, MiembrosEnOrdenYCamposAusentesConSuValorPorDefecto) {
 }
 
 TEST(EscribirCatalogo, EscapesEstandarYVueltaCompleta) {
+  const std::string actualizado = std::string("a\"b\\c\x01\x1f\n\t/\xC3\xA9\x7f") + '\0';
   Catalogo c;
   c.version = 4294967295u;
-  c.updated = std::string("a\"b\\c\x01\x1f\n\t/\xC3\xA9\x7f") + '\0';
+  c.updated = actualizado;
   c.nodes.push_back(NodoCatalogo{.name = "\xF0\x9F\x98\x80", .ping_ms = 7, .isPremium = true});
   c.nodes.push_back(NodoCatalogo{.origen = "Orvane"});
   const std::string texto = escribir_catalogo(c);
