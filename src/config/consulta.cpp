@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "config/piezas.h"
+
 namespace sendal {
 namespace {
 
@@ -65,15 +67,11 @@ void ValoresConsulta::anotar(ClaveConsulta clave, std::string_view valor) {
 
 ValoresConsulta leer_consulta(std::string_view consulta) {
   ValoresConsulta valores;
-  std::string_view resto = consulta;
-  for (std::size_t pieza_numero = 0; pieza_numero < MAXIMO_PIEZAS_CONSULTA; ++pieza_numero) {
-    const std::size_t ampersand = resto.find('&');
-    if (const auto conocida = pieza_conocida(resto.substr(0, ampersand))) {
-      valores.anotar(conocida->clave, conocida->valor);
-    }
-    if (ampersand == std::string_view::npos) break;
-    resto.remove_prefix(ampersand + 1);
-  }
+  std::size_t leidas = 0;
+  por_piezas(consulta, '&', [&valores, &leidas](std::string_view pieza) {
+    if (const auto conocida = pieza_conocida(pieza)) valores.anotar(conocida->clave, conocida->valor);
+    return ++leidas < MAXIMO_PIEZAS_CONSULTA;
+  });
   return valores;
 }
 

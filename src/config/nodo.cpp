@@ -1,6 +1,7 @@
 #include "config/nodo.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -16,11 +17,26 @@ Nodo::Nodo(const CamposNodo& campos) : port_(campos.port) {
     total += textos[i].size();
     fines_[i] = total;
   }
-  // Written once in place: appending would test the capacity and end the text ten times over.
-  textos_.resize_and_overwrite(total, [&textos](char* destino, std::size_t largo) {
-    for (const std::string_view texto : textos) destino = std::copy(texto.begin(), texto.end(), destino);
-    return largo;
-  });
+  char* destino = en_linea_.data();
+  if (total > EN_LINEA) {
+    fuera_.resize(total);
+    destino = fuera_.data();
+  }
+  for (const std::string_view texto : textos) destino = std::copy(texto.begin(), texto.end(), destino);
+}
+
+Nodo::Nodo(Nodo&& otro) noexcept
+    : en_linea_(otro.en_linea_),
+      fuera_(std::exchange(otro.fuera_, {})),
+      fines_(std::exchange(otro.fines_, {})),
+      port_(std::exchange(otro.port_, 0)) {}
+
+Nodo& Nodo::operator=(Nodo&& otro) noexcept {
+  en_linea_ = otro.en_linea_;
+  fuera_ = std::exchange(otro.fuera_, {});
+  fines_ = std::exchange(otro.fines_, {});
+  port_ = std::exchange(otro.port_, 0);
+  return *this;
 }
 
 CamposNodo Nodo::campos() const {

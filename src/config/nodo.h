@@ -17,12 +17,19 @@ struct CamposNodo {
 };
 
 // A node the core can be configured from. Only analizar_enlace makes these from outside input, so a
-// record that came from it holds validated text only. Its ten texts are owned in one block, back to
-// back: a node costs one allocation instead of one per text, and a parsed link is mostly this record.
+// record that came from it holds validated text only. Its ten texts are owned back to back in one
+// block, kept inside the record when they fit (those of usual links do) and on the heap otherwise: a
+// parsed link is mostly this record, and it then costs no allocation at all.
 class Nodo {
  public:
   Nodo() = default;
   explicit Nodo(const CamposNodo& campos);
+  Nodo(const Nodo&) = default;
+  Nodo& operator=(const Nodo&) = default;
+  // A node moved from is left empty, never with ends that outrun its storage.
+  Nodo(Nodo&& otro) noexcept;
+  Nodo& operator=(Nodo&& otro) noexcept;
+  ~Nodo() = default;
 
   [[nodiscard]] std::string_view uuid() const { return texto(UUID); }
   [[nodiscard]] std::string_view host() const { return texto(HOST); }
@@ -40,19 +47,30 @@ class Nodo {
   [[nodiscard]] CamposNodo campos() const;
 
   // The block and the ends fix every text, so comparing them compares the fields.
-  friend bool operator==(const Nodo&, const Nodo&) = default;
+  friend bool operator==(const Nodo& a, const Nodo& b) {
+    return a.port_ == b.port_ && a.fines_ == b.fines_ && a.bloque() == b.bloque();
+  }
 
  private:
   enum Texto : std::size_t {
     UUID, HOST, SNI, PUBLIC_KEY, SHORT_ID, FINGERPRINT, FLOW, TRANSPORT, GRPC_SERVICE, LABEL, TEXTOS
   };
 
-  [[nodiscard]] std::string_view texto(Texto cual) const {
-    const std::size_t inicio = cual == 0 ? 0 : fines_[cual - 1];
-    return std::string_view(textos_).substr(inicio, fines_[cual] - inicio);
+  // The ten texts of the sample link take 156 bytes.
+  static constexpr std::size_t EN_LINEA = 192;
+
+  [[nodiscard]] std::string_view bloque() const {
+    return {fines_.back() <= EN_LINEA ? en_linea_.data() : fuera_.data(), fines_.back()};
   }
 
-  std::string textos_;
+  [[nodiscard]] std::string_view texto(Texto cual) const {
+    const std::size_t inicio = cual == 0 ? 0 : fines_[cual - 1];
+    return bloque().substr(inicio, fines_[cual] - inicio);
+  }
+
+  // Zeroed, so that a copy never reads bytes that were not written.
+  std::array<char, EN_LINEA> en_linea_{};
+  std::string fuera_;
   std::array<std::size_t, TEXTOS> fines_{};
   std::uint16_t port_ = 0;
 };
