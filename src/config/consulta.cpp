@@ -59,10 +59,9 @@ std::optional<PiezaConocida> pieza_conocida(std::string_view pieza) {
 }  // namespace
 
 void ValoresConsulta::anotar(ClaveConsulta clave, std::string_view valor) {
-  const auto bit = static_cast<std::uint8_t>(1u << indice(clave));
-  if ((vistas_ & bit) != 0) return;
-  vistas_ |= bit;
-  valores_[indice(clave)] = valor;
+  if (vista(clave)) return;
+  vistas_ = static_cast<std::uint8_t>(vistas_ | (1u << indice(clave)));
+  valores_[indice(clave)] = {valor.data(), valor.size()};
 }
 
 ValoresConsulta leer_consulta(std::string_view consulta) {

@@ -18,15 +18,27 @@ inline constexpr std::size_t CLAVES_CONSULTA = 8;
 class ValoresConsulta {
  public:
   // The value of the key's first occurrence; empty when the key is absent.
-  [[nodiscard]] std::string_view operator[](ClaveConsulta clave) const { return valores_[indice(clave)]; }
+  [[nodiscard]] std::string_view operator[](ClaveConsulta clave) const {
+    if (!vista(clave)) return {};
+    const Tramo& tramo = valores_[indice(clave)];
+    return {tramo.inicio, tramo.largo};
+  }
 
   // Keeps the value unless the key has already been seen: the first occurrence wins.
   void anotar(ClaveConsulta clave, std::string_view valor);
 
  private:
-  static constexpr std::size_t indice(ClaveConsulta clave) { return static_cast<std::size_t>(clave); }
+  // A value's place in the query. Left unset until its key is seen: the record is made for every link,
+  // and clearing it costs more than the rest of its making.
+  struct Tramo {
+    const char* inicio;
+    std::size_t largo;
+  };
 
-  std::array<std::string_view, CLAVES_CONSULTA> valores_{};
+  static constexpr std::size_t indice(ClaveConsulta clave) { return static_cast<std::size_t>(clave); }
+  [[nodiscard]] bool vista(ClaveConsulta clave) const { return (vistas_ >> indice(clave)) & 1u; }
+
+  std::array<Tramo, CLAVES_CONSULTA> valores_;
   std::uint8_t vistas_ = 0;
 };
 

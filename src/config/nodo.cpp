@@ -25,14 +25,19 @@ Nodo::Nodo(const CamposNodo& campos) : port_(campos.port) {
   for (const std::string_view texto : textos) destino = std::copy(texto.begin(), texto.end(), destino);
 }
 
-Nodo::Nodo(Nodo&& otro) noexcept
-    : en_linea_(otro.en_linea_),
-      fuera_(std::exchange(otro.fuera_, {})),
-      fines_(std::exchange(otro.fines_, {})),
-      port_(std::exchange(otro.port_, 0)) {}
+Nodo::Nodo(const Nodo& otro) : Nodo(otro.campos()) {}
+
+Nodo& Nodo::operator=(const Nodo& otro) {
+  if (this != &otro) *this = Nodo(otro);
+  return *this;
+}
+
+Nodo::Nodo(Nodo&& otro) noexcept { *this = std::move(otro); }
 
 Nodo& Nodo::operator=(Nodo&& otro) noexcept {
-  en_linea_ = otro.en_linea_;
+  if (this == &otro) return *this;
+  const std::size_t total = otro.fines_.back();
+  if (total <= EN_LINEA) std::copy_n(otro.en_linea_.data(), total, en_linea_.data());
   fuera_ = std::exchange(otro.fuera_, {});
   fines_ = std::exchange(otro.fines_, {});
   port_ = std::exchange(otro.port_, 0);

@@ -24,9 +24,10 @@ class Nodo {
  public:
   Nodo() = default;
   explicit Nodo(const CamposNodo& campos);
-  Nodo(const Nodo&) = default;
-  Nodo& operator=(const Nodo&) = default;
-  // A node moved from is left empty, never with ends that outrun its storage.
+  // Copies and moves take the bytes in use, never the rest of the inline buffer; a node moved from is
+  // left empty.
+  Nodo(const Nodo& otro);
+  Nodo& operator=(const Nodo& otro);
   Nodo(Nodo&& otro) noexcept;
   Nodo& operator=(Nodo&& otro) noexcept;
   ~Nodo() = default;
@@ -68,8 +69,8 @@ class Nodo {
     return bloque().substr(inicio, fines_[cual] - inicio);
   }
 
-  // Zeroed, so that a copy never reads bytes that were not written.
-  std::array<char, EN_LINEA> en_linea_{};
+  // Left unset: a node is made for every parsed link, and only the bytes in use are ever read.
+  std::array<char, EN_LINEA> en_linea_;
   std::string fuera_;
   std::array<std::size_t, TEXTOS> fines_{};
   std::uint16_t port_ = 0;
