@@ -77,8 +77,6 @@ constexpr auto es_nombre_de_huella = [](std::string_view texto) {
   return !texto.empty() && todo_de_clase(texto, ALFANUMERICO);
 };
 
-constexpr auto es_nombre_de_servicio = [](std::string_view texto) { return es_nombre_de_host(texto); };
-
 // A query value after percent-decoding, and whether it passes the rule of its field.
 struct Juzgado {
   std::string_view texto;
@@ -160,7 +158,7 @@ std::expected<Nodo, ErrorEnlace> analizar_enlace(std::string_view entrada) {
   const bool es_vision = !es_grpc && valores.es(ClaveConsulta::Flow, FLUJO_VISION);
   std::string_view servicio_grpc;
   if (es_grpc) {
-    const Juzgado servicio = valores.juzgar(ClaveConsulta::ServiceName, es_nombre_de_servicio);
+    const Juzgado servicio = valores.juzgar(ClaveConsulta::ServiceName, es_nombre_de_host);
     servicio_grpc = servicio.valido ? servicio.texto : SERVICIO_GRPC_POR_DEFECTO;
   }
 

@@ -28,8 +28,6 @@ bool decodificar_cambia(std::string_view texto) {
 }
 
 std::string_view decodificar_porcentaje(std::string_view texto, std::string& almacen) {
-  if (!decodificar_cambia(texto)) return texto;
-
   almacen.clear();
   BytesPorcentaje fuente(texto);
   while (!fuente.vacia()) anadir_utf8(almacen, leer_caracter(fuente));

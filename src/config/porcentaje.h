@@ -32,8 +32,8 @@ class BytesPorcentaje {
 // Whether decoding could change the text: only a "%" or a byte above 0x7F can.
 [[nodiscard]] bool decodificar_cambia(std::string_view texto);
 
-// The percent-decoded text read as UTF-8, with each maximal invalid subsequence replaced by U+FFFD.
-// A text that decoding leaves unchanged is returned as it is; any other result is kept in `almacen`.
+// The percent-decoded text read as UTF-8, with each maximal invalid subsequence replaced by U+FFFD,
+// written into `almacen`. A caller that can use a text as it stands asks decodificar_cambia first.
 [[nodiscard]] std::string_view decodificar_porcentaje(std::string_view texto, std::string& almacen);
 
 }  // namespace sendal
