@@ -15,7 +15,6 @@
 #include "catalog/tramo_simple.h"
 #include "comun/rellenar.h"
 #include "config/caracteres.h"
-#include "config/lector_utf8.h"
 #include "config/utf8.h"
 
 namespace sendal {
@@ -23,8 +22,6 @@ namespace {
 
 // Deeper nesting than this is refused: hostile documents must not exhaust memory or time.
 constexpr int PROFUNDIDAD_MAXIMA = 128;
-
-constexpr std::string_view REEMPLAZO_UTF8 = "\xEF\xBF\xBD";
 
 enum class Clase { Cadena, Entero, Flotante, Verdadero, Falso, Nulo, Objeto, Lista };
 
@@ -34,15 +31,6 @@ struct Valor {
   Clase clase = Clase::Nulo;
   std::size_t inicio = 0;
   std::string_view texto;
-};
-
-// The bytes of a string's content as a source for the UTF-8 decoder.
-struct BytesDeCadena {
-  std::string_view resto;
-
-  [[nodiscard]] bool vacia() const { return resto.empty(); }
-  [[nodiscard]] unsigned char primero() const { return static_cast<unsigned char>(resto.front()); }
-  void quitar_primero() { resto.remove_prefix(1); }
 };
 
 struct Fallo {
@@ -507,17 +495,8 @@ bool Lector::leer_cuatro_hex(char32_t& unidad) {
 // Texts reach us already repaired, so this only matters to other callers: a string is never taken
 // with bytes that are not UTF-8.
 bool Lector::validar_utf8(std::size_t desde, std::size_t hasta) {
-  BytesDeCadena fuente{t_.substr(desde, hasta - desde)};
-  while (!fuente.vacia()) {
-    if (fuente.primero() < 0x80) {
-      fuente.quitar_primero();
-      continue;
-    }
-    const std::string_view antes = fuente.resto;
-    if (leer_caracter(fuente) == CARACTER_DE_REEMPLAZO && !antes.starts_with(REEMPLAZO_UTF8)) {
-      return fallar("invalid UTF-8 in string", hasta - antes.size());
-    }
-  }
+  const std::size_t invalido = primer_byte_invalido(t_.substr(desde, hasta - desde));
+  if (invalido != std::string_view::npos) return fallar("invalid UTF-8 in string", desde + invalido);
   return true;
 }
 

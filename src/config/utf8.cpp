@@ -17,8 +17,9 @@ struct BytesCrudos {
 
 constexpr std::string_view REEMPLAZO_UTF8 = "\xEF\xBF\xBD";
 
-// Whether repairing would leave the bytes as they are; a well-formed U+FFFD is no change.
-bool reparar_no_cambia(std::string_view bytes) {
+}  // namespace
+
+std::size_t primer_byte_invalido(std::string_view bytes) {
   BytesCrudos fuente{bytes};
   while (!fuente.vacia()) {
     if (fuente.primero() < 0x80) {
@@ -26,12 +27,13 @@ bool reparar_no_cambia(std::string_view bytes) {
       continue;
     }
     const std::string_view antes = fuente.resto;
-    if (leer_caracter(fuente) == CARACTER_DE_REEMPLAZO && !antes.starts_with(REEMPLAZO_UTF8)) return false;
+    // A well-formed U+FFFD is a character like any other.
+    if (leer_caracter(fuente) == CARACTER_DE_REEMPLAZO && !antes.starts_with(REEMPLAZO_UTF8)) {
+      return bytes.size() - antes.size();
+    }
   }
-  return true;
+  return std::string_view::npos;
 }
-
-}  // namespace
 
 std::string reparar_utf8(std::string_view bytes) {
   std::string salida;
@@ -57,7 +59,7 @@ std::string reparar_utf8(std::string_view bytes) {
 }
 
 std::string reparar_utf8(std::string&& bytes) {
-  if (reparar_no_cambia(bytes)) return std::move(bytes);
+  if (primer_byte_invalido(bytes) == std::string_view::npos) return std::move(bytes);
   return reparar_utf8(std::string_view(bytes));
 }
 

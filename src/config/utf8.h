@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace sendal {
 // The same for a text the caller gives up: when it is valid already its own buffer comes back, so a
 // large download is checked without being copied.
 [[nodiscard]] std::string reparar_utf8(std::string&& bytes);
+
+// Where the first ill-formed sequence begins, or npos when the bytes are valid UTF-8.
+[[nodiscard]] std::size_t primer_byte_invalido(std::string_view bytes);
 
 // Removes the first character from the front of `bytes` (not empty) and returns it; an ill-formed
 // sequence gives U+FFFD, exactly as reparar_utf8 would.
