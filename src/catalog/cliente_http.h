@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "catalog/cancelacion.h"
 
 namespace sendal {
 
@@ -15,30 +18,34 @@ inline constexpr std::string_view AGENTE_USUARIO =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0.0.0 "
     "Safari/537.36";
 
+// There is no overall deadline and no speed limit: a slow transfer that keeps receiving is never cut.
 struct TiemposHttp {
-  std::chrono::seconds conexion{12};  // per connection attempt, TLS handshake included
-  std::chrono::seconds lectura{12};   // longest wait without receiving anything once connected
+  std::chrono::seconds conexion{12};  // per TCP connection attempt (the TLS handshake is a read)
+  std::chrono::seconds lectura{12};   // longest silence from the server: TLS handshake, headers and body alike
 };
 
 // GET over HTTP/1.1 inside TLS, https only (redirects too, at most 5), no proxy, trusting only the
 // given PEM roots with host names checked. Connections live as long as the client and no longer, so
-// a new client shares nothing with an earlier one.
+// a new client shares nothing with an earlier one. A `cancelacion`, when given, must outlive the client.
 class ClienteHttp {
  public:
-  ClienteHttp(std::string_view raices_pem, TiemposHttp tiempos);
+  ClienteHttp(std::string_view raices_pem, TiemposHttp tiempos, const Cancelacion* cancelacion = nullptr);
   ClienteHttp(const ClienteHttp&) = delete;
   ClienteHttp& operator=(const ClienteHttp&) = delete;
   ~ClienteHttp();
 
+  // libcurl's handles and the sockets of the connection attempts, kept out of this header.
+  struct Transferencia;
+
  private:
   friend std::optional<std::string> descargar_texto(ClienteHttp& cliente, const std::string& url);
 
-  void* curl_ = nullptr;  // CURL*, kept out of this header
-  bool configurado_ = false;
+  std::unique_ptr<Transferencia> transferencia_;
 };
 
 // The body as UTF-8 text (invalid sequences become U+FFFD), or nothing when the fetch failed in any
-// way: connection, TLS, timeout, redirects, status 400 or higher, body over the limit or broken off.
+// way: connection, TLS, timeout, redirects, status 400 or higher, body over the limit or broken off,
+// or a cancellation.
 [[nodiscard]] std::optional<std::string> descargar_texto(ClienteHttp& cliente, const std::string& url);
 
 }  // namespace sendal

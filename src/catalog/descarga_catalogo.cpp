@@ -26,9 +26,10 @@ void guardar_version(Cerrojo<std::uint32_t>& version_aceptada, std::uint32_t ver
 }  // namespace
 
 std::expected<Catalogo, ErrorCatalogo> descargar_catalogo(const FuentesCatalogo& fuentes,
-                                                          Cerrojo<std::uint32_t>& version_aceptada) {
+                                                          Cerrojo<std::uint32_t>& version_aceptada,
+                                                          const Cancelacion* cancelacion) {
   const std::uint32_t ultima = copiar_version(version_aceptada);
-  ClienteHttp cliente(fuentes.raices_pem, fuentes.tiempos);
+  ClienteHttp cliente(fuentes.raices_pem, fuentes.tiempos, cancelacion);
   bool hubo_documento = false;
   for (const std::string_view base : fuentes.espejos) {
     auto documento = descargar_texto(cliente, rellenar("{}/servers.json", {base}));

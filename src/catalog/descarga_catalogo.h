@@ -5,6 +5,7 @@
 #include <expected>
 #include <string_view>
 
+#include "catalog/cancelacion.h"
 #include "catalog/catalogo.h"
 #include "catalog/cliente_http.h"
 #include "catalog/error_catalogo.h"
@@ -22,8 +23,10 @@ struct FuentesCatalogo {
 
 // Walks the mirrors in order and returns the first catalog whose signature verifies, once it reads
 // and is not older than `version_aceptada`, which it then raises. The lock is held only to copy the
-// value at the start and to store the new one; a broken lock reads as 0 and is not written.
+// value at the start and to store the new one; a broken lock reads as 0 and is not written. Once
+// `cancelacion` is requested, every fetch fails at once, so the call ends as if no mirror answered.
 [[nodiscard]] std::expected<Catalogo, ErrorCatalogo> descargar_catalogo(const FuentesCatalogo& fuentes,
-                                                                        Cerrojo<std::uint32_t>& version_aceptada);
+                                                                        Cerrojo<std::uint32_t>& version_aceptada,
+                                                                        const Cancelacion* cancelacion = nullptr);
 
 }  // namespace sendal

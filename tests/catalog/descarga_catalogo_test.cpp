@@ -305,8 +305,6 @@ TEST_F(DescargaCatalogo, UnaDescargaFallidaPasaAlEspejoSiguiente) {
        {https({{"/servers.json", {{"estancar", 15}}}}), https(bueno5), cerrado()},
        aceptado(5),
        doc_del_0_y_par_del_1},
-      // libcurl measures the speed over its last five seconds, so silence after some bytes of body
-      // ends the read up to five seconds later than silence from the start.
       {"calla a mitad del cuerpo",
        {https({{"/servers.json", {{"archivo", bueno3["/servers.json"]["archivo"]}, {"estancar_en_cuerpo", 15}}}}),
         https(bueno5), cerrado()},
@@ -318,6 +316,63 @@ TEST_F(DescargaCatalogo, UnaDescargaFallidaPasaAlEspejoSiguiente) {
        {{0, "/servers.json"}, {0, "/servers.json.sig"}, {1, "/servers.json"}, {1, "/servers.json.sig"}}},
   };
   for (const Caso& caso : casos) comprobar(caso, directorio_, clave_);
+}
+
+// Which wait ends a stalled mirror shows in how long it holds the call before the next mirror answers:
+// each case sets the other wait well apart from the one it expects.
+TEST_F(DescargaCatalogo, CadaEsperaTieneSuPlazoYNingunoEsGlobal) {
+  const json bueno5 = par("bueno5", documento_con_version(5));
+  json goteo = par("goteo", "{ }");
+  goteo["/servers.json"]["goteo"] = 1.2;
+  json calla_en_cuerpo = par("calla", documento_con_version(3));
+  calla_en_cuerpo["/servers.json"]["estancar_en_cuerpo"] = 15;
+  struct CasoPlazo {
+    const char* nombre;
+    json espejo;
+    TiemposHttp tiempos;
+    Resumen esperado;
+    std::chrono::milliseconds minimo, maximo;
+  };
+  const CasoPlazo casos[] = {
+      // The TLS handshake is a read: the connect timeout does not cover it.
+      {"acepta y nunca empieza TLS", mudo(), {.conexion = 5s, .lectura = 1s}, aceptado(5), 1s, 3s},
+      {"el saludo TCP no se completa", {{"tipo", "lleno"}}, {.conexion = 1s, .lectura = 5s}, aceptado(5), 1s, 3s},
+      {"calla a mitad del cuerpo", https(calla_en_cuerpo), {.conexion = 5s, .lectura = 1s}, aceptado(5), 1s, 3s},
+      // Five bytes 1.2 s apart: 0.8 bytes a second for 6 s, three times the read timeout.
+      {"un byte cada 0.6 veces la lectura", https(goteo), {.conexion = 5s, .lectura = 2s}, aceptado(0), 6s, 12s},
+  };
+  for (const CasoPlazo& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const Espejos espejos(directorio_, {caso.espejo, https(bueno5), cerrado()});
+    Cerrojo<std::uint32_t> version_aceptada;
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(resumen(descargar_catalogo(espejos.fuentes(clave_, caso.tiempos), version_aceptada)), caso.esperado);
+    const auto duracion = std::chrono::steady_clock::now() - inicio;
+    EXPECT_GE(duracion, caso.minimo);
+    EXPECT_LT(duracion, caso.maximo);
+  }
+}
+
+TEST_F(DescargaCatalogo, UnaCancelacionAbandonaLaDescargaEnCursoYLasSiguientes) {
+  const Espejos mudos(directorio_, {mudo(), mudo(), mudo()});
+  Cancelacion cancelacion;
+  Cerrojo<std::uint32_t> version_aceptada;
+  std::thread cancelar([&] {
+    std::this_thread::sleep_for(300ms);
+    cancelacion.cancelar();
+  });
+  const auto inicio = std::chrono::steady_clock::now();
+  const auto resultado = descargar_catalogo(mudos.fuentes(clave_, {.conexion = 30s, .lectura = 30s}), version_aceptada,
+                                            &cancelacion);
+  const auto duracion = std::chrono::steady_clock::now() - inicio;
+  cancelar.join();
+  EXPECT_EQ(resumen(resultado), rechazado(SIN_ESPEJO));
+  EXPECT_LT(duracion, 5s);
+
+  // Once cancelled, no mirror is even asked.
+  const Espejos buenos(directorio_, {https(par("bueno3", documento_con_version(3))), cerrado(), cerrado()});
+  EXPECT_EQ(resumen(descargar_catalogo(buenos.fuentes(clave_), version_aceptada, &cancelacion)), rechazado(SIN_ESPEJO));
+  EXPECT_EQ(buenos.peticiones(), Peticiones{});
 }
 
 TEST_F(DescargaCatalogo, ElCuerpoAdmiteHastaDiezMiBYNiUnByteMas) {

@@ -5,7 +5,8 @@ Reads one JSON document from the path given as the only argument:
   {"registro": <path of a JSON-lines request log>,
    "oyentes": [<listener>, ...]}
 A listener is {"tipo": "https", "certificado": <pem>, "clave": <pem>, "rutas": {...}},
-{"tipo": "http", "rutas": {...}}, {"tipo": "mudo"} (accepts connections and never answers) or
+{"tipo": "http", "rutas": {...}}, {"tipo": "mudo"} (accepts connections and never answers),
+{"tipo": "lleno"} (its accept queue is full, so a TCP handshake with it never completes) or
 {"tipo": "cerrado"} (a port nobody listens on). Each route maps a path to an action:
   {"archivo": <path>}                          200 with the file, read at request time
   {"archivo": <path>, "fragmentado": true}     the same, in chunked transfer encoding
@@ -14,6 +15,8 @@ A listener is {"tipo": "https", "certificado": <pem>, "clave": <pem>, "rutas": {
   {"redirigir": <url>}                         302 to the URL; "{N}" stands for the port of listener N
   {"estancar": s}                              reads the request, then silence for s seconds
   {"archivo": <path>, "demorar": s}            waits s seconds, then answers as with "archivo"
+  {"archivo": <path>, "goteo": s}              the headers but their final line break, then that and
+                                               the body one byte every s seconds
 Unknown paths answer 404. Prints the listeners' ports as one JSON line, then serves until its
 standard input closes.
 """
@@ -75,6 +78,15 @@ def hacer_manejador(config, indice, rutas, puertos):
                 cuerpo = f.read()
             if accion.get("fragmentado"):
                 return self.responder_fragmentado(cuerpo)
+            if "goteo" in accion:
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(cuerpo)))
+                self.flush_headers()
+                for byte in b"\r\n" + cuerpo:
+                    time.sleep(accion["goteo"])
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+                return None
             if "estancar_en_cuerpo" in accion:
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(cuerpo)))
@@ -139,6 +151,7 @@ def main():
         config = json.load(f)
     sockets = []
     puertos = []
+    rellenos = []
     for oyente in config["oyentes"]:
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         s.bind(("127.0.0.1", 0))
@@ -148,6 +161,12 @@ def main():
         tipo = oyente["tipo"]
         if tipo == "cerrado":
             s.close()
+            continue
+        if tipo == "lleno":
+            # With a backlog of 0 one connection nobody accepts fills the queue; the kernel then drops
+            # every further SYN, as a black-holed address would.
+            s.listen(0)
+            rellenos.append(socket.create_connection(s.getsockname()))
             continue
         s.listen(16)
         if tipo == "mudo":
