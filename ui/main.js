@@ -680,16 +680,9 @@ function iniciarIntro() {
     cerrarIntro();
   }
 
-  async function contarNodos() {
-    let linea = TELEMETRIA;
-    try {
-      const catalogo = await invocar("obtener_catalogo");
-      const cuantos = Array.isArray(catalogo?.nodes) ? catalogo.nodes.length : 0;
-      if (cuantos > 0) linea += ` · ${cuantos} NODES AVAILABLE`;
-    } catch {
-      // No download, no number: the line stays without a count.
-    }
-    escritura = escribirTelemetria($("intro-telemetria"), linea, !reducido && !terminado);
+  // Without a count: the intro asks the network nothing, so a start shows no one that Sendal runs.
+  function escribirLinea() {
+    escritura = escribirTelemetria($("intro-telemetria"), TELEMETRIA, !reducido);
   }
 
   function preparado() {
@@ -705,10 +698,10 @@ function iniciarIntro() {
 
   if (reducido) {
     preparado();
-    contarNodos();
+    escribirLinea();
   } else {
     lluvia = lluviaCodigo($("trama"));
-    temporizadores.push(setTimeout(contarNodos, 1200), setTimeout(preparado, 1750));
+    temporizadores.push(setTimeout(escribirLinea, 1200), setTimeout(preparado, 1750));
   }
   // In case the closing animation never reports its end.
   temporizadores.push(setTimeout(fin, 5000));

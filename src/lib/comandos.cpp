@@ -1,10 +1,12 @@
 #include "lib/comandos.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
 #include "ajustes.h"
+#include "catalog/cancelacion.h"
 #include "catalog/descarga_catalogo.h"
 #include "catalog/escritor_catalogo.h"
 #include "config/enlace.h"
@@ -38,8 +40,8 @@ const FuentesCatalogo& fuentes_catalogo() {
   return fuentes;
 }
 
-RespuestaComando obtener_catalogo(EstadoAplicacion& estado) {
-  const auto catalogo = descargar_catalogo(fuentes_catalogo(), estado.version_aceptada);
+RespuestaComando obtener_catalogo(EstadoAplicacion& estado, const Cancelacion& cancelacion) {
+  const auto catalogo = descargar_catalogo(fuentes_catalogo(), estado.version_aceptada, &cancelacion);
   if (!catalogo) return std::unexpected(texto(catalogo.error()));
   return escribir_catalogo(*catalogo);
 }
@@ -56,8 +58,14 @@ shell::RegistroComandos registro_de_comandos(std::shared_ptr<EstadoAplicacion> e
                         return conectar(*estado, argumentos.at("enlace"));
                       }});
   registro.registrar({"desconectar", {}, [estado](const ArgumentosComando&) { return desconectar(*estado); }});
-  registro.registrar(
-      {"obtener_catalogo", {}, [estado](const ArgumentosComando&) { return obtener_catalogo(*estado); }});
+  // A slow or silent mirror holds up no other command; at closing, a download under way is abandoned.
+  auto cancelacion = std::make_shared<Cancelacion>();
+  registro.registrar({"obtener_catalogo", {},
+                      [estado, cancelacion](const ArgumentosComando&) {
+                        return obtener_catalogo(*estado, *cancelacion);
+                      },
+                      shell::Carril::Propio});
+  registro.al_cerrar([cancelacion] { cancelacion->cancelar(); });
   return registro;
 }
 

@@ -19,6 +19,7 @@ std::string texto_error(const FalloShell& fallo) {
       return rellenar("la respuesta del comando {} no es JSON valido", {fallo.detalle});
     case ErrorShell::ComandoInterrumpido:
       return rellenar("el comando {} se interrumpio: {}", {fallo.detalle, fallo.causa});
+    case ErrorShell::SinHilo: return rellenar("no se puede crear el hilo de los comandos: {}", {fallo.detalle});
   }
   return {};
 }

@@ -13,6 +13,7 @@ enum class ErrorShell {
   MensajeInvalido,       // a message that did not come from the bridge's own script
   RespuestaIlegible,     // detail: the command; its answer was not JSON text
   ComandoInterrumpido,   // detail: the command; cause: what stopped it
+  SinHilo,               // detail: why the system refused a thread for the commands
 };
 
 struct FalloShell {

@@ -1,9 +1,7 @@
 #include "shell/puente.h"
 
-#include <nlohmann/json.hpp>
-
-#include <exception>
 #include <optional>
+#include <utility>
 
 #include "shell/error_shell.h"
 #include "shell/esquema_app.h"
@@ -17,8 +15,35 @@ namespace {
 constexpr const char* CANAL = "puente";
 
 using GuionG = Referencia<WebKitUserScript, webkit_user_script_unref>;
+using RespuestaG = Referencia<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
-std::unexpected<std::string> rechazo(const FalloShell& fallo) { return std::unexpected(texto_error(fallo)); }
+RespuestaComando rechazo(const FalloShell& fallo) { return std::unexpected(texto_error(fallo)); }
+
+// The page parses the JSON text of an answer as data (see puente.js); an error reaches it as its text.
+void contestar(JSCContext* contexto, WebKitScriptMessageReply* respuesta, const RespuestaComando& contenido) {
+  if (contenido) {
+    const auto valor = ObjetoG<JSCValue>::adoptar(respuesta_para_la_pagina(contexto, *contenido));
+    webkit_script_message_reply_return_value(respuesta, valor.get());
+  } else {
+    webkit_script_message_reply_return_error_message(respuesta, contenido.error().c_str());
+  }
+}
+
+// An answer on its way from a command's thread to the window's, which alone may touch WebKit. It holds
+// the reply (WebKit keeps the page's promise pending until the reply is used) and the page's context.
+struct Entrega {
+  RespuestaG respuesta;
+  ObjetoG<JSCContext> contexto;
+  RespuestaComando contenido = {};
+};
+
+gboolean entregar(gpointer datos) {
+  const auto& entrega = *static_cast<const Entrega*>(datos);
+  contestar(entrega.contexto.get(), entrega.respuesta.get(), entrega.contenido);
+  return G_SOURCE_REMOVE;
+}
+
+void soltar_entrega(gpointer datos) { delete static_cast<Entrega*>(datos); }
 
 // Read as bytes, not as a C string: a name with a NUL inside must not match the command before the NUL.
 std::optional<std::string> propiedad_texto(JSCValue* objeto, const char* nombre) {
@@ -35,7 +60,7 @@ std::optional<std::string> propiedad_texto(JSCValue* objeto, const char* nombre)
 // The handler is connected (in the member list) before the channel exists, so no message goes unanswered.
 Puente::Puente(WebKitWebView* vista, RegistroComandos registro)
     : vista_(vista),
-      registro_(std::move(registro)),
+      despachador_(std::move(registro)),
       conexion_(webkit_web_view_get_user_content_manager(vista), "script-message-with-reply-received::puente",
                 G_CALLBACK(recibir), this) {
   WebKitUserContentManager* gestor = webkit_web_view_get_user_content_manager(vista);
@@ -48,16 +73,13 @@ Puente::Puente(WebKitWebView* vista, RegistroComandos registro)
 
 gboolean Puente::recibir(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMessageReply* respuesta,
                          gpointer datos) {
-  const auto resultado = static_cast<const Puente*>(datos)->atender(mensaje);
-  if (resultado) {
-    webkit_script_message_reply_return_value(respuesta, resultado->get());
-  } else {
-    webkit_script_message_reply_return_error_message(respuesta, resultado.error().c_str());
+  if (const auto inmediata = static_cast<Puente*>(datos)->atender(mensaje, respuesta)) {
+    contestar(jsc_value_get_context(mensaje), respuesta, *inmediata);
   }
   return TRUE;
 }
 
-std::expected<ObjetoG<JSCValue>, std::string> Puente::atender(JSCValue* mensaje) const {
+std::optional<RespuestaComando> Puente::atender(JSCValue* mensaje, WebKitScriptMessageReply* respuesta) {
   // The channel is open to every document the view shows; only the page files may call. The view never
   // holds frames of other origins (the policy forbids frames and navigation stays on the page files).
   const char* origen = webkit_web_view_get_uri(vista_);
@@ -65,38 +87,30 @@ std::expected<ObjetoG<JSCValue>, std::string> Puente::atender(JSCValue* mensaje)
     return rechazo({ErrorShell::OrigenAjeno, origen == nullptr ? "" : origen});
   }
   if (!jsc_value_is_object(mensaje)) return rechazo({ErrorShell::MensajeInvalido});
-  JSCContext* contexto = jsc_value_get_context(mensaje);
   const auto tipo = propiedad_texto(mensaje, "tipo");
   if (tipo == "invocar") {
-    const auto nombre = propiedad_texto(mensaje, "nombre");
-    const auto argumentos = propiedad_texto(mensaje, "argumentos");
+    auto nombre = propiedad_texto(mensaje, "nombre");
+    auto argumentos = propiedad_texto(mensaje, "argumentos");
     if (!nombre || !argumentos) return rechazo({ErrorShell::MensajeInvalido});
-    return invocar(contexto, *nombre, *argumentos);
+    auto entrega = std::make_unique<Entrega>(
+        RespuestaG::adoptar(webkit_script_message_reply_ref(respuesta)),
+        ObjetoG<JSCContext>::adoptar(JSC_CONTEXT(g_object_ref(jsc_value_get_context(mensaje)))));
+    despachador_.enviar(std::move(*nombre), std::move(*argumentos),
+                        [entrega = std::move(entrega)](RespuestaComando contenido) mutable {
+                          entrega->contenido = std::move(contenido);
+                          // An idle source of the default context always runs on the window's thread;
+                          // g_main_context_invoke could run it here once the window's loop has ended.
+                          g_idle_add_full(G_PRIORITY_DEFAULT, entregar, entrega.release(), soltar_entrega);
+                        });
+    return std::nullopt;
   }
   if (tipo == "abrir") {
     const auto url = propiedad_texto(mensaje, "url");
     if (!url) return rechazo({ErrorShell::MensajeInvalido});
     if (const auto abierto = abrir_en_navegador(*url); !abierto) return rechazo(abierto.error());
-    return ObjetoG<JSCValue>::adoptar(respuesta_para_la_pagina(contexto, "null"));
+    return "null";
   }
   return rechazo({ErrorShell::MensajeInvalido});
-}
-
-std::expected<ObjetoG<JSCValue>, std::string> Puente::invocar(JSCContext* contexto, const std::string& nombre,
-                                                              const std::string& argumentos) const {
-  RespuestaComando respuesta;
-  // This runs inside a GLib signal emission: an exception must end here, as an answer, not unwind into C.
-  try {
-    respuesta = registro_.despachar(nombre, argumentos);
-  } catch (const std::exception& excepcion) {
-    return rechazo({ErrorShell::ComandoInterrumpido, nombre, excepcion.what()});
-  } catch (...) {
-    return rechazo({ErrorShell::ComandoInterrumpido, nombre, "excepcion sin descripcion"});
-  }
-  if (!respuesta) return std::unexpected(respuesta.error());
-  // Checked here, so that what the page parses as data is always JSON.
-  if (!nlohmann::json::accept(*respuesta)) return rechazo({ErrorShell::RespuestaIlegible, nombre});
-  return ObjetoG<JSCValue>::adoptar(respuesta_para_la_pagina(contexto, *respuesta));
 }
 
 }  // namespace sendal::shell

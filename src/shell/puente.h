@@ -2,6 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
+
+#include "shell/despachador.h"
 #include "shell/objeto_g.h"
 #include "shell/registro_comandos.h"
 
@@ -9,7 +12,9 @@ namespace sendal::shell {
 
 // The native end of window.puente: registers the reply-capable message channel "puente" on the view's
 // content manager, adds the page-side script, and answers each call exactly once, with the command's
-// JSON value or an error text. Stays in place (the signal handler points to it).
+// JSON value or an error text. Commands run on the dispatcher's threads and their answers come back to
+// the window's thread, so the window keeps drawing while they run. Stays in place (the signal handler
+// points to it).
 class Puente {
  public:
   Puente(WebKitWebView* vista, RegistroComandos registro);
@@ -19,13 +24,12 @@ class Puente {
  private:
   static gboolean recibir(WebKitUserContentManager* gestor, JSCValue* mensaje, WebKitScriptMessageReply* respuesta,
                           gpointer datos);
-  [[nodiscard]] std::expected<ObjetoG<JSCValue>, std::string> atender(JSCValue* mensaje) const;
-  [[nodiscard]] std::expected<ObjetoG<JSCValue>, std::string> invocar(JSCContext* contexto, const std::string& nombre,
-                                                                      const std::string& argumentos) const;
+  // The answer when it is known at once; nothing when the call went to a command, which answers later.
+  [[nodiscard]] std::optional<RespuestaComando> atender(JSCValue* mensaje, WebKitScriptMessageReply* respuesta);
 
   WebKitWebView* vista_;
-  RegistroComandos registro_;
-  ConexionSenal conexion_;
+  Despachador despachador_;
+  ConexionSenal conexion_;  // after the dispatcher, so no call arrives once it is gone
 };
 
 }  // namespace sendal::shell

@@ -37,6 +37,20 @@ void RegistroComandos::registrar(Comando comando) {
   comandos_.insert_or_assign(std::move(nombre), std::move(comando));
 }
 
+void RegistroComandos::al_cerrar(std::function<void()> abandonar) { al_cerrar_.push_back(std::move(abandonar)); }
+
+std::vector<std::string> RegistroComandos::nombres(Carril carril) const {
+  std::vector<std::string> lista;
+  for (const auto& [nombre, comando] : comandos_) {
+    if (comando.carril == carril) lista.push_back(nombre);
+  }
+  return lista;
+}
+
+void RegistroComandos::abandonar() const {
+  for (const auto& abandonar : al_cerrar_) abandonar();
+}
+
 RespuestaComando RegistroComandos::despachar(std::string_view nombre, std::string_view argumentos_json) const {
   const auto encontrado = comandos_.find(nombre);
   if (encontrado == comandos_.end()) return std::unexpected(rellenar("Command {} not found", {nombre}));

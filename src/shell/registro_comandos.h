@@ -15,24 +15,40 @@ using RespuestaComando = std::expected<std::string, std::string>;
 // The text arguments a command declared, already read and type-checked by the bridge.
 using ArgumentosComando = std::map<std::string, std::string, std::less<>>;
 
+// Where a command runs: on the shared command thread, one at a time with the others in delivery order,
+// or on a thread of its own, so that however long it takes it holds no other command up.
+enum class Carril { Comun, Propio };
+
 struct Comando {
   std::string nombre;
   std::vector<std::string> argumentos_texto;
   std::function<RespuestaComando(const ArgumentosComando&)> ejecutar;
+  Carril carril = Carril::Comun;
 };
 
-// The bridge's side of the commands: it knows their names and argument lists, never their meaning.
-// Everything here runs without GTK, so the refusals are tested as plain functions.
+// The bridge's side of the commands: it knows their names, argument lists and lanes, never their
+// meaning. Everything here runs without GTK, so the refusals are tested as plain functions.
 class RegistroComandos {
  public:
   void registrar(Comando comando);
+
+  // `abandonar` runs once when the program ends, on the closing thread, while commands may still be
+  // running: it must make them end soon (a download gives up, for instance).
+  void al_cerrar(std::function<void()> abandonar);
 
   // Looks the name up byte for byte, reads the declared arguments from the JSON object text and runs
   // the command; an unknown name or a missing or mistyped argument is refused without running it.
   [[nodiscard]] RespuestaComando despachar(std::string_view nombre, std::string_view argumentos_json) const;
 
+  // The names of the commands registered on the given lane.
+  [[nodiscard]] std::vector<std::string> nombres(Carril carril) const;
+
+  // Runs the closing hooks, in the order they were given.
+  void abandonar() const;
+
  private:
   std::map<std::string, Comando, std::less<>> comandos_;
+  std::vector<std::function<void()>> al_cerrar_;
 };
 
 }  // namespace sendal::shell

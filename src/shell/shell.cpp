@@ -4,6 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <optional>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "shell/ajustes_vista.h"
@@ -74,7 +77,13 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
                                      : std::vector<ConexionSenal>{};
 
   // The registry exists before the page loads, so no call can find it missing.
-  const Puente puente(vista.get(), preparar());
+  auto registro = preparar();
+  std::optional<Puente> puente;
+  try {
+    puente.emplace(vista.get(), std::move(registro));
+  } catch (const std::system_error& fallo) {
+    return std::unexpected(texto_error({ErrorShell::SinHilo, fallo.what()}));
+  }
   const std::string direccion = std::string(DIRECCION_APP) + configuracion.ventana.pagina;
   webkit_web_view_load_uri(vista.get(), direccion.c_str());
   gtk_widget_show_all(GTK_WIDGET(ventana.get()));

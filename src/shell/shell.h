@@ -24,8 +24,10 @@ struct ConfiguracionShell {
 };
 
 // Builds the window and runs the event loop until the window is closed. `preparar` runs once, after the
-// window exists and before the page can call any command, and returns the command registry.
-// Returns success when the window was closed, or the description of why the shell could not be built.
+// window exists and before the page can call any command, and returns the command registry. Commands run
+// off the window's thread; once it closes, the registry's closing hooks run, the commands still running
+// are waited for and the registry goes. Returns success when the window was closed, or the description
+// of why the shell could not be built.
 [[nodiscard]] std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracion,
                                                         std::function<RegistroComandos()> preparar);
 

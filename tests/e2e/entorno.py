@@ -18,7 +18,8 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
   PruebaSendal subclass: the desktop asks for less motion (GTK's gtk-enable-animations=false in the test
   home), which WebKitGTK shows to the page as prefers-reduced-motion: reduce;
 - the system browser: a fake one records every address handed to it, `entorno.aperturas()`;
-- the network: `OyenteLocal` counts connections to a loopback port, to prove that nothing arrives;
+- the network: `OyenteLocal` counts connections to a loopback port, to prove that nothing arrives, or
+  holds them unanswered as a hanging server;
 - the program: `entorno.salida_programa()`, and `entorno.estado_salida()` once it has ended.
 """
 
@@ -87,15 +88,19 @@ def esperar(condicion, plazo, paso=0.1):
 
 class OyenteLocal:
     """A TCP listener on loopback that only counts who connects: a test points something at it to prove
-    that nothing arrives."""
+    that nothing arrives. `puerto` 0 takes a free one. `mudo`: each connection is kept open and never
+    answered, as a server that hangs."""
 
-    def __init__(self):
+    def __init__(self, puerto=0, mudo=False):
         self._zocalo = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._zocalo.bind(("127.0.0.1", 0))
+        self._zocalo.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._zocalo.bind(("127.0.0.1", puerto))
         self._zocalo.listen(8)
         self._zocalo.settimeout(0.2)
         self.puerto = self._zocalo.getsockname()[1]
         self.conexiones = 0
+        self._mudo = mudo
+        self._abiertas = []
         self._parar = threading.Event()
         self._hilo = threading.Thread(target=self._aceptar, daemon=True)
 
@@ -108,7 +113,14 @@ class OyenteLocal:
             except OSError:
                 return
             self.conexiones += 1
-            conexion.close()
+            if self._mudo:
+                self._abiertas.append(conexion)
+            else:
+                conexion.close()
+
+    def abiertas(self):
+        """How many of the kept connections the other side has not closed."""
+        return sum(1 for conexion in self._abiertas if _sigue_abierta(conexion))
 
     def __enter__(self):
         self._hilo.start()
@@ -117,7 +129,18 @@ class OyenteLocal:
     def __exit__(self, *_):
         self._parar.set()
         self._hilo.join()
+        for conexion in self._abiertas:
+            conexion.close()
         self._zocalo.close()
+
+
+_TCP_ESTABLISHED = 1
+
+
+def _sigue_abierta(conexion):
+    # The kernel's own view: once the other side closes or resets, the state leaves ESTABLISHED, whatever
+    # unread data still waits in the socket.
+    return conexion.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1)[0] == _TCP_ESTABLISHED
 
 
 class EntornoSendal:
@@ -348,6 +371,7 @@ class PruebaSendal(unittest.TestCase):
 
     binario = None  # set by principal()
     binarios = None
+    espejos = None  # the catalog mirrors the program was built with, when the test was given them
     movimiento_reducido = False
 
     @classmethod
@@ -384,7 +408,9 @@ def principal():
     analizador = argparse.ArgumentParser()
     analizador.add_argument("--sendal", required=True, help="the program under test")
     analizador.add_argument("--binarios", help="the build directory")
+    analizador.add_argument("--espejos", nargs=3, help="the program's catalog mirror base URLs")
     opciones, resto = analizador.parse_known_args()
     PruebaSendal.binario = opciones.sendal
     PruebaSendal.binarios = opciones.binarios
+    PruebaSendal.espejos = opciones.espejos
     unittest.main(argv=[sys.argv[0], *resto], verbosity=2)

@@ -36,9 +36,9 @@ LEER_INTRO = """
 # Waits in the page until its clock reads the given time (ms since load).
 ESPERAR_HASTA = "await new Promise((listo) => setTimeout(listo, Math.max(0, arguments[0] - performance.now())));"
 
-# The intro asks for the catalog at 1.2 s and shows "READY TO CONNECT" at 1.75 s; an end before this
+# The intro writes its telemetry line at 1.2 s and shows "READY TO CONNECT" at 1.75 s; an end before this
 # leaves both undone.
-ANTES_DEL_CATALOGO_MS = 1100
+ANTES_DE_LA_TELEMETRIA_MS = 1100
 DESPUES_DE_LISTO_MS = 2300
 # The safety timer would end the intro at 5 s: past it, nothing may happen any more.
 SEGURIDAD_MS = 5000
@@ -88,13 +88,13 @@ class IntroConMovimiento(ObservarIntro):
                 # Ended by the action: the close animation never got to report its end.
                 self.assertEqual(nombres(leido["sucesos"]), ["fin", "halo", "sin halo"])
                 t_fin = leido["sucesos"][0][1]
-                # Past the moments of the catalog call and of the ready line.
+                # Past the moments of the telemetry line and of the ready line.
                 self.sesion.ejecutar_async(ESPERAR_HASTA, DESPUES_DE_LISTO_MS)
                 leido = self.leer()
                 self.assertEqual(nombres(leido["sucesos"]), ["fin", "halo", "sin halo"], "el halo volvió")
-                if t_fin >= ANTES_DEL_CATALOGO_MS:
-                    self.skipTest(f"la intro terminó a los {t_fin:.0f} ms: tarde para ver cancelado el catálogo")
-                # Its pending steps were cancelled: no catalog call wrote the telemetry, no ready line.
+                if t_fin >= ANTES_DE_LA_TELEMETRIA_MS:
+                    self.skipTest(f"la intro terminó a los {t_fin:.0f} ms: tarde para ver cancelada la telemetría")
+                # Its pending steps were cancelled: no telemetry line, no ready line.
                 self.assertEqual(leido["estado"], ["INITIALIZING SECURE NETWORK", "intro__estado"])
                 self.assertEqual(leido["telemetria"], ["", "intro__telemetria"])
 
@@ -104,7 +104,7 @@ class IntroConMovimiento(ObservarIntro):
         # The page's own listener of the animation's end runs before the one recording it here.
         self.assertEqual(nombres(leido["sucesos"]), ["fin", "halo", "cierre", "sin halo"])
         self.assertCerradaPorSuAnimacion(leido["sucesos"])
-        # No mirror is reachable here: the line is written without a count.
+        # The intro asks no catalog: the line is written without a count.
         self.assertEqual(leido["estado"], ["READY TO CONNECT", "intro__estado listo"])
         self.assertEqual(leido["telemetria"], ["NETWORK STATUS: ONLINE", "intro__telemetria"])
         self.sesion.ejecutar_async(ESPERAR_HASTA, SEGURIDAD_MS + 300)
@@ -146,7 +146,7 @@ class IntroSinMovimiento(ObservarIntro):
         self.sesion.ejecutar_async(ESPERAR_HASTA, SEGURIDAD_MS + 300)
         leido = self.leer()
         self.assertEqual(nombres(leido["sucesos"]), ["fin", "cierre"])
-        # Written whole, without a count (no mirror is reachable) and without the typing cursor.
+        # Written whole, without a count and without the typing cursor.
         self.assertEqual(leido["telemetria"], ["NETWORK STATUS: ONLINE", "intro__telemetria"])
 
 

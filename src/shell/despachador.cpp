@@ -1,0 +1,55 @@
+#include "shell/despachador.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <utility>
+
+#include "shell/error_shell.h"
+
+namespace sendal::shell {
+namespace {
+
+RespuestaComando rechazo(const FalloShell& fallo) { return std::unexpected(texto_error(fallo)); }
+
+// A command that throws ends as an answer: on a lane's thread nothing above would catch it.
+RespuestaComando responder(const RegistroComandos& registro, const std::string& nombre,
+                           const std::string& argumentos) {
+  try {
+    auto respuesta = registro.despachar(nombre, argumentos);
+    // Checked here, so that what the page parses as data is always JSON.
+    if (respuesta && !nlohmann::json::accept(*respuesta)) return rechazo({ErrorShell::RespuestaIlegible, nombre});
+    return respuesta;
+  } catch (const std::exception& excepcion) {
+    return rechazo({ErrorShell::ComandoInterrumpido, nombre, excepcion.what()});
+  } catch (...) {
+    return rechazo({ErrorShell::ComandoInterrumpido, nombre, "excepcion sin descripcion"});
+  }
+}
+
+}  // namespace
+
+Despachador::Despachador(RegistroComandos registro) : registro_(std::move(registro)) {
+  for (auto& nombre : registro_.nombres(Carril::Propio)) {
+    propios_.emplace(std::move(nombre), std::make_unique<ColaTrabajo>());
+  }
+}
+
+// Every lane stops taking calls before any is waited for; the members then go in reverse order, the
+// lanes (each waiting for its running call) before the registry.
+Despachador::~Despachador() {
+  registro_.abandonar();
+  comun_.cerrar();
+  for (auto& [nombre, carril] : propios_) carril->cerrar();
+}
+
+void Despachador::enviar(std::string nombre, std::string argumentos_json, Responder responder_llamada) {
+  const auto propio = propios_.find(nombre);
+  ColaTrabajo& carril = propio == propios_.end() ? comun_ : *propio->second;
+  carril.encolar([this, nombre = std::move(nombre), argumentos = std::move(argumentos_json),
+                  responder_llamada = std::move(responder_llamada)]() mutable {
+    responder_llamada(responder(registro_, nombre, argumentos));
+  });
+}
+
+}  // namespace sendal::shell

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/cola_trabajo.h"
+#include "shell/registro_comandos.h"
+
+namespace sendal::shell {
+
+// Runs the bridge's calls off the window's thread. Calls on the shared lane run on one long-lived thread,
+// one at a time and each to its end, in the order they were sent, refusals included; a command with a
+// lane of its own runs on a thread of its own, in order among its own calls.
+class Despachador {
+ public:
+  // Called once with the answer, on the lane's thread; destroyed uncalled for a call dropped at closing.
+  using Responder = std::move_only_function<void(RespuestaComando)>;
+
+  // Starts every lane; throws std::system_error when the system refuses a thread.
+  explicit Despachador(RegistroComandos registro);
+  Despachador(const Despachador&) = delete;
+  Despachador& operator=(const Despachador&) = delete;
+  // Asks the commands to give up (the registry's closing hooks), drops the calls not yet started and
+  // waits for the running ones; only then does the registry, with whatever its commands hold, go.
+  ~Despachador();
+
+  // Always from the same thread.
+  void enviar(std::string nombre, std::string argumentos_json, Responder responder);
+
+ private:
+  RegistroComandos registro_;  // first, so it outlives the lanes that read it
+  ColaTrabajo comun_;
+  std::map<std::string, std::unique_ptr<ColaTrabajo>, std::less<>> propios_;
+};
+
+}  // namespace sendal::shell
