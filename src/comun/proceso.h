@@ -97,4 +97,9 @@ struct SalidaProceso {
 // it runs (so a child that fills one pipe never waits on us), then waits for it with no time limit.
 [[nodiscard]] std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones);
 
+// The same with a deadline: a child that has not ended, with both streams closed, by `limite` is killed
+// and reaped, and the answer is empty.
+[[nodiscard]] std::expected<std::optional<SalidaProceso>, int> ejecutar_capturando_hasta(
+    OpcionesProceso opciones, std::chrono::steady_clock::time_point limite);
+
 }  // namespace sendal

@@ -1,8 +1,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 #include "comun/proceso.h"
@@ -20,6 +22,12 @@ std::expected<void, int> leer_disponible(Descriptor& descriptor, std::string& de
   return {};
 }
 
+// A poll timeout that ends at the deadline, rounded up so the last poll does not wake just short of it.
+int milisegundos_hasta(std::chrono::steady_clock::time_point limite) {
+  const auto falta = std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(falta.count(), 0, INT_MAX));
+}
+
 }  // namespace
 
 std::expected<FinProceso, int> ejecutar(const OpcionesProceso& opciones) {
@@ -29,11 +37,20 @@ std::expected<FinProceso, int> ejecutar(const OpcionesProceso& opciones) {
 }
 
 std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones) {
+  auto salida = ejecutar_capturando_hasta(std::move(opciones), std::chrono::steady_clock::time_point::max());
+  if (!salida) return std::unexpected(salida.error());
+  return std::move(**salida);  // without a deadline there is always an answer
+}
+
+std::expected<std::optional<SalidaProceso>, int> ejecutar_capturando_hasta(
+    OpcionesProceso opciones, std::chrono::steady_clock::time_point limite) {
   opciones.salida = Flujo::Tuberia;
   opciones.error = Flujo::Tuberia;
   auto hijo = lanzar(opciones);
   if (!hijo) return std::unexpected(hijo.error());
 
+  // At the deadline the empty answer goes back and the handle kills and reaps the child.
+  const std::optional<SalidaProceso> vencido;
   SalidaProceso resultado;
   const std::array<std::pair<Descriptor*, std::string*>, 2> flujos{
       {{&hijo->salida(), &resultado.salida}, {&hijo->error(), &resultado.error}}};
@@ -43,10 +60,12 @@ std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones) 
     for (std::size_t i = 0; i < flujos.size(); ++i) {
       vigilados[i] = {.fd = flujos[i].first->numero(), .events = POLLIN, .revents = 0};
     }
-    if (::poll(vigilados.data(), vigilados.size(), -1) < 0) {
+    const int listos = ::poll(vigilados.data(), vigilados.size(), milisegundos_hasta(limite));
+    if (listos < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(errno);
     }
+    if (listos == 0 && std::chrono::steady_clock::now() >= limite) return vencido;
     for (std::size_t i = 0; i < flujos.size(); ++i) {
       if (vigilados[i].revents == 0) continue;
       if (auto leido = leer_disponible(*flujos[i].first, *flujos[i].second); !leido) {
@@ -54,9 +73,10 @@ std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones) 
       }
     }
   }
-  auto fin = hijo->esperar();
+  auto fin = hijo->esperar_hasta(limite);
   if (!fin) return std::unexpected(fin.error());
-  resultado.fin = *fin;
+  if (!*fin) return vencido;
+  resultado.fin = **fin;
   return resultado;
 }
 

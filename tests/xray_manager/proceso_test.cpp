@@ -130,6 +130,21 @@ TEST(EjecutarCapturando, LeeAmbosFlujosHastaElFinalSinBloquearseConTuberiasLlena
   EXPECT_EQ(salida->error, std::string(TOTAL, 'x'));
 }
 
+TEST(EjecutarCapturando, ConPlazoMataYRecogeAlHijoQueNoTermina) {
+  DirectorioTemporal directorio;
+  const auto guion = directorio / "colgado";
+  escribir_archivo(guion, "#!/bin/sh\necho $$ > \"${0%/*}/pid\"\nexec sleep 600\n", fs::perms::owner_all);
+
+  // Long enough for the shell to write its pid first, even on a loaded machine.
+  const auto salida = ejecutar_capturando_hasta({.ejecutable = guion}, std::chrono::steady_clock::now() + 1s);
+  ASSERT_TRUE(salida.has_value()) << salida.error();
+  EXPECT_FALSE(salida->has_value());
+  pid_t pid = 0;
+  std::ifstream(directorio / "pid") >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_FALSE(existe_proceso(pid)) << "killed and reaped, not left behind";
+}
+
 TEST(ProcesoHijo, EsperarConPlazoDevuelveElFinEnCuantoLlega) {
   auto hijo = lanzar(ayudante({"salir", "3"}));
   ASSERT_TRUE(hijo.has_value());
