@@ -4,11 +4,13 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "shell/aislamiento.h"
 #include "shell/ajustes_vista.h"
 #include "shell/automatizacion.h"
 #include "shell/error_shell.h"
@@ -57,11 +59,16 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   }
 
   const bool automatizada = automatizacion_pedida();
+  // WebKit fixes its sandbox when it starts its first process; where bubblewrap cannot build it, the web
+  // process would never start (or the program would abort), so the page then runs unconfined.
+  const auto aislamiento = probar_aislamiento();
+  if (!aislamiento) std::cerr << "la pagina se muestra sin aislamiento: " << texto(aislamiento.error()) << '\n';
   // The page keeps nothing between runs, so WebKit keeps its website data in memory too: no cache,
   // cookie or HSTS files beside the user's data, and a test run sees nothing of an earlier one.
   const auto datos = ObjetoG<WebKitWebsiteDataManager>::adoptar(webkit_website_data_manager_new_ephemeral());
   const auto contexto =
       ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new_with_website_data_manager(datos.get()));
+  webkit_web_context_set_sandbox_enabled(contexto.get(), aislamiento.has_value());
   webkit_web_context_set_automation_allowed(contexto.get(), automatizada);
   registrar_esquema_app(contexto.get(), configuracion.politica_contenido);
   const auto vista = poseer_objeto(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto.get(),

@@ -20,7 +20,10 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
 - the system browser: a fake one records every address handed to it, `entorno.aperturas()`;
 - the network: `OyenteLocal` counts connections to a loopback port, to prove that nothing arrives, or
   holds them unanswered as a hanging server;
-- the program: `entorno.salida_programa()`, and `entorno.estado_salida()` once it has ended.
+- the program: `entorno.salida_programa()`, and `entorno.estado_salida()` once it has ended;
+  `entorno.pid_programa()` and `descendientes(pid)` find it and the processes it started (WebKit's);
+- how it starts: `prefijo` (on EntornoSendal or a PruebaSendal subclass) is a command line the driver, and
+  so the program, is started through, e.g. to give them a mount namespace of their own.
 """
 
 import argparse
@@ -149,11 +152,13 @@ class EntornoSendal:
 
     movimiento_reducido: the desktop asks for less motion (GTK's gtk-enable-animations=false, which
     WebKitGTK reports to the page as prefers-reduced-motion: reduce).
+    prefijo: the command line the driver, and so the program, is started through.
     """
 
-    def __init__(self, binario, movimiento_reducido=False, pantalla="1280x1024x24", variables=None):
+    def __init__(self, binario, movimiento_reducido=False, pantalla="1280x1024x24", variables=None, prefijo=None):
         self.binario = os.path.abspath(binario)
         self.movimiento_reducido = movimiento_reducido
+        self.prefijo = list(prefijo or [])
         self.tamano_pantalla = pantalla
         self.variables = dict(variables or {})
         self.dir = None
@@ -290,8 +295,8 @@ class EntornoSendal:
         # A session bus of its own, ended with the driver's group: otherwise D-Bus would start one for the
         # X display, and the accessibility bus WebKit asks for, that outlive the test.
         self._driver = subprocess.Popen(
-            ["dbus-run-session", "--", "WebKitWebDriver", f"--port={puerto}"], env=entorno, stdin=subprocess.DEVNULL,
-            stdout=self._registro, stderr=self._registro, start_new_session=True)
+            [*self.prefijo, "dbus-run-session", "--", "WebKitWebDriver", f"--port={puerto}"], env=entorno,
+            stdin=subprocess.DEVNULL, stdout=self._registro, stderr=self._registro, start_new_session=True)
         base = f"http://127.0.0.1:{puerto}"
         esperar_driver(base, plazo=20)
         return base
@@ -329,6 +334,17 @@ class EntornoSendal:
         """What the program wrote to its standard output and error so far."""
         return _leer(self.ruta_salida)
 
+    def pid_programa(self):
+        """The program's pid, found among the driver's descendants; None while it is not running."""
+        programa = os.path.realpath(self.binario)
+        for pid, _ in descendientes(self._driver.pid):
+            try:
+                if os.readlink(f"/proc/{pid}/exe") == programa:
+                    return pid
+            except OSError:  # gone meanwhile
+                continue
+        return None
+
     def estado_salida(self):
         """The program's exit status once it has ended (negative: the signal that ended it), else None."""
         texto = _leer(self._ruta_estado)
@@ -346,6 +362,30 @@ def _leer(ruta):
             return archivo.read().decode(errors="replace")
     except FileNotFoundError:
         return ""
+
+
+def descendientes(pid):
+    """(pid, command name) of every living process below `pid`, from /proc."""
+    hijos = {}
+    for entrada in os.listdir("/proc"):
+        if not entrada.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entrada}/stat") as stat:
+                linea = stat.read()
+        except OSError:  # gone meanwhile
+            continue
+        # The name sits in parentheses and may hold any character, so the fields after it are found from
+        # the last closing one.
+        nombre = linea[linea.index("(") + 1:linea.rindex(")")]
+        padre = int(linea[linea.rindex(")") + 2:].split()[1])
+        hijos.setdefault(padre, []).append((int(entrada), nombre))
+    encontrados, pendientes = [], [pid]
+    while pendientes:
+        for hijo in hijos.get(pendientes.pop(), []):
+            encontrados.append(hijo)
+            pendientes.append(hijo[0])
+    return encontrados
 
 
 def _terminar_grupo(proceso):
@@ -367,16 +407,18 @@ def _terminar_grupo(proceso):
 
 
 class PruebaSendal(unittest.TestCase):
-    """One running window shared by the tests of a class. Subclasses may set `movimiento_reducido`."""
+    """One running window shared by the tests of a class. Subclasses may set `movimiento_reducido` and
+    `prefijo`."""
 
     binario = None  # set by principal()
     binarios = None
     espejos = None  # the catalog mirrors the program was built with, when the test was given them
     movimiento_reducido = False
+    prefijo = None
 
     @classmethod
     def setUpClass(cls):
-        cls.entorno = EntornoSendal(cls.binario, movimiento_reducido=cls.movimiento_reducido)
+        cls.entorno = EntornoSendal(cls.binario, movimiento_reducido=cls.movimiento_reducido, prefijo=cls.prefijo)
         cls.entorno.arrancar()
         cls.sesion = cls.entorno.sesion
 
