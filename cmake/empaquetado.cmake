@@ -10,6 +10,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 # dpkg-shlibdeps reads the libraries the program links and declares exactly those packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Programs WebKit runs by path rather than links, so shlibdeps cannot see them: bubblewrap and the D-Bus
+# proxy build the web process's sandbox. CPack appends the shlibdeps list to this one.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 # nftables for the kill-switch probe; a Japanese font for the katakana of the intro's code rain.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "nftables, fonts-noto-cjk | fonts-ipafont-gothic")
 set(CPACK_STRIP_FILES ON)
