@@ -27,21 +27,39 @@ std::string ultima_linea(std::string_view texto) {
 
 std::string texto(const ErrorAislamiento& error) {
   switch (error.tipo) {
+    case TipoErrorAislamiento::PantallaAjena:
+      return rellenar("la pantalla {} no se alcanza desde el aislamiento, que solo comparte los zocalos de {}",
+                      {error.detalle, DIRECTORIO_ZOCALOS_X11.native()});
     case TipoErrorAislamiento::NoSeEjecuta:
-      return rellenar("no se pudo ejecutar {}: {}", {error.programa, error.detalle});
+      return rellenar("no se pudo ejecutar {}: {}", {error.detalle, error.causa});
     case TipoErrorAislamiento::Fallo: {
       const auto fin = error.fin.codigo ? rellenar("con el codigo {}", {std::to_string(*error.fin.codigo)})
                                         : rellenar("por la senal {}", {std::to_string(error.fin.senal)});
-      const auto causa = error.detalle.empty() ? std::string() : ": " + error.detalle;
-      return rellenar("{} termino {}{}", {error.programa, fin, causa});
+      const auto causa = error.causa.empty() ? std::string() : ": " + error.causa;
+      return rellenar("{} termino {}{}", {error.detalle, fin, causa});
     }
-    case TipoErrorAislamiento::SinRespuesta: return rellenar("{} no termino a tiempo", {error.programa});
+    case TipoErrorAislamiento::SinRespuesta: return rellenar("{} no termino a tiempo", {error.detalle});
   }
   return {};
 }
 
-std::expected<void, ErrorAislamiento> probar_aislamiento(const std::filesystem::path& bwrap,
+std::expected<void, ErrorAislamiento> pantalla_compartible(std::string_view pantalla,
+                                                           const std::filesystem::path& zocalos) {
+  const auto numero = pantalla.substr(std::min<std::size_t>(1, pantalla.size()));
+  const auto cifras = numero.substr(0, numero.find_first_not_of("0123456789"));
+  const bool local = pantalla.starts_with(':') && !cifras.empty() &&
+                     (cifras.size() == numero.size() || numero[cifras.size()] == '.');
+  std::error_code ignorado;  // a socket that cannot be examined is one the sandbox cannot use either
+  if (local && std::filesystem::is_socket(zocalos / ("X" + std::string(cifras)), ignorado)) return {};
+  return std::unexpected(ErrorAislamiento{TipoErrorAislamiento::PantallaAjena, std::string(pantalla)});
+}
+
+std::expected<void, ErrorAislamiento> probar_aislamiento(const std::optional<std::string>& pantalla_x11,
+                                                         const std::filesystem::path& bwrap,
                                                          std::chrono::milliseconds plazo) {
+  if (pantalla_x11) {
+    if (auto compartible = pantalla_compartible(*pantalla_x11); !compartible) return compartible;
+  }
   const OpcionesProceso opciones{
       .ejecutable = bwrap,
       .argumentos = {"--unshare-pid", "--unshare-uts", "--unshare-ipc", "--unshare-net", "--die-with-parent",

@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -28,6 +29,13 @@ std::string pantalla_pedida() {
     if (valor != nullptr && *valor != '\0') return valor;
   }
   return "no hay DISPLAY ni WAYLAND_DISPLAY";
+}
+
+// The X display GTK opened, whose socket the web process's sandbox must share; none on Wayland.
+std::optional<std::string> pantalla_x11() {
+  GdkDisplay* pantalla = gdk_display_get_default();
+  if (!GDK_IS_X11_DISPLAY(pantalla)) return std::nullopt;
+  return gdk_display_get_name(pantalla);
 }
 
 ObjetoG<GtkWindow> crear_ventana(const ConfiguracionVentana& configuracion, GtkWidget* contenido) {
@@ -59,9 +67,10 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   }
 
   const bool automatizada = automatizacion_pedida();
-  // WebKit fixes its sandbox when it starts its first process; where bubblewrap cannot build it, the web
-  // process would never start (or the program would abort), so the page then runs unconfined.
-  const auto aislamiento = probar_aislamiento();
+  // WebKit fixes its sandbox when it starts its first process; where the sandbox cannot be built or cannot
+  // reach the display, the web process would never start (or the program would abort), so the page then
+  // runs unconfined.
+  const auto aislamiento = probar_aislamiento(pantalla_x11());
   if (!aislamiento) std::cerr << "la pagina se muestra sin aislamiento: " << texto(aislamiento.error()) << '\n';
   // The page keeps nothing between runs, so WebKit keeps its website data in memory too: no cache,
   // cookie or HSTS files beside the user's data, and a test run sees nothing of an earlier one.

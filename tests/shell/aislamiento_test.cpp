@@ -1,10 +1,14 @@
 #include "shell/aislamiento.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "apoyo/directorio_temporal.h"
+#include "comun/descriptor.h"
 #include "comun/rellenar.h"
 
 namespace sendal::shell {
@@ -15,7 +19,7 @@ using pruebas::DirectorioTemporal;
 namespace fs = std::filesystem;
 
 std::string texto_del_fallo(const fs::path& bwrap, std::chrono::milliseconds plazo = PLAZO_PRUEBA_AISLAMIENTO) {
-  const auto resultado = probar_aislamiento(bwrap, plazo);
+  const auto resultado = probar_aislamiento(std::nullopt, bwrap, plazo);
   return resultado ? "(sin fallo)" : texto(resultado.error());
 }
 
@@ -67,10 +71,33 @@ TEST(ProbarAislamiento, UnBubblewrapColgadoNoRetrasaMasQueElPlazo) {
   EXPECT_EQ(texto_del_fallo(bwrap, 300ms), rellenar("{} no termino a tiempo", {bwrap.native()}));
 }
 
+TEST(PantallaCompartible, SoloUnaPantallaLocalConSuZocaloEnElDirectorio) {
+  DirectorioTemporal zocalos;
+  const Descriptor zocalo(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un direccion{.sun_family = AF_UNIX, .sun_path = {}};
+  const auto ruta = (zocalos / "X3").native();
+  ASSERT_LT(ruta.size(), sizeof direccion.sun_path);
+  ruta.copy(direccion.sun_path, ruta.size());
+  ASSERT_EQ(::bind(zocalo.numero(), reinterpret_cast<const sockaddr*>(&direccion), sizeof direccion), 0);
+  std::ofstream(zocalos / "X4") << "no es un zocalo";
+
+  for (const std::string pantalla : {":3", ":3.0"}) {
+    EXPECT_TRUE(pantalla_compartible(pantalla, zocalos.ruta()).has_value()) << pantalla;
+  }
+  for (const std::string pantalla : {":4", ":5", "localhost:3", "localhost:10.0", "unix:3", ":", ":3x", ""}) {
+    const auto resultado = pantalla_compartible(pantalla, zocalos.ruta());
+    ASSERT_FALSE(resultado.has_value()) << pantalla;
+    EXPECT_EQ(texto(resultado.error()),
+              rellenar("la pantalla {} no se alcanza desde el aislamiento, que solo comparte los zocalos de "
+                       "/tmp/.X11-unix",
+                       {pantalla}));
+  }
+}
+
 // The real bubblewrap and D-Bus proxy accept what the probe asks for: here the tests run as root, and a
 // user's system needs unprivileged user namespaces as well.
 TEST(ProbarAislamiento, ConElBubblewrapRealSePuedeAislar) {
-  const auto resultado = probar_aislamiento();
+  const auto resultado = probar_aislamiento(std::nullopt);
   EXPECT_TRUE(resultado.has_value()) << texto(resultado.error());
 }
 
