@@ -40,8 +40,9 @@ TEST(Consulta, PrimeraAparicionVaciaTambienGana) {
 }
 
 TEST(Consulta, SoloLasPrimeras32PiezasContandoLasSaltadas) {
-  const std::string treinta_y_una_vacias(31, '&');
-  const ValoresConsulta valores = leer_consulta(treinta_y_una_vacias + "security=a&pbk=b");
+  // The values are views into the query, so the query must outlive them.
+  const std::string consulta = std::string(31, '&') + "security=a&pbk=b";
+  const ValoresConsulta valores = leer_consulta(consulta);
   EXPECT_EQ(valores[ClaveConsulta::Security], "a");
   EXPECT_EQ(valores[ClaveConsulta::Pbk], "");
 }
