@@ -11,6 +11,7 @@
 #include "comun/proceso.h"
 #include "config/configuracion.h"
 #include "xray_manager/calcular_estado.h"
+#include "xray_manager/escribir_configuracion.h"
 #include "xray_manager/nucleo.h"
 
 namespace {
@@ -89,7 +90,7 @@ void detener_nucleo_vivo(benchmark::State& estado) {
   for (auto _ : estado) {
     estado.PauseTiming();
     // The stop deletes config.json; without it the next core would end at once on its own.
-    if (!sendal::escribir_configuracion(config, documento(), sendal::OrigenDatos::Usuario)) {
+    if (!sendal::escribir_configuracion(config, documento())) {
       estado.SkipWithError("config.json could not be written");
       break;
     }

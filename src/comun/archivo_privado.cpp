@@ -4,12 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 
 #include "comun/descriptor.h"
+#include "comun/directorio_privado.h"
 
 namespace sendal {
+namespace {
+
+std::expected<Descriptor, int> abrir_directorio_de(const std::filesystem::path& ruta) {
+  return abrir_directorio_propio(ruta.has_parent_path() ? ruta.parent_path() : std::filesystem::path("."));
+}
+
+}  // namespace
 
 std::filesystem::path ruta_temporal(const std::filesystem::path& ruta) {
   auto temporal = ruta;
@@ -18,8 +27,12 @@ std::filesystem::path ruta_temporal(const std::filesystem::path& ruta) {
 }
 
 std::expected<void, int> escribir_archivo_privado(const std::filesystem::path& ruta, std::string_view contenido) {
-  const auto temporal = ruta_temporal(ruta);
-  Descriptor archivo(::open(temporal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const auto directorio = abrir_directorio_de(ruta);
+  if (!directorio) return std::unexpected(directorio.error());
+  const auto nombre = ruta.filename();
+  const auto temporal = ruta_temporal(nombre);
+  Descriptor archivo(
+      ::openat(directorio->numero(), temporal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!archivo.valido()) return std::unexpected(errno);
   // O_CREAT's mode applies only to a new file; one that already existed keeps its own until narrowed.
   if (::fchmod(archivo.numero(), 0600) != 0) return std::unexpected(errno);
@@ -31,8 +44,43 @@ std::expected<void, int> escribir_archivo_privado(const std::filesystem::path& r
   }
   if (::fsync(archivo.numero()) != 0) return std::unexpected(errno);
   if (::close(archivo.soltar()) != 0) return std::unexpected(errno);
-  if (::rename(temporal.c_str(), ruta.c_str()) != 0) return std::unexpected(errno);
+  if (::renameat(directorio->numero(), temporal.c_str(), directorio->numero(), nombre.c_str()) != 0) {
+    return std::unexpected(errno);
+  }
   return {};
+}
+
+std::expected<std::string, int> leer_archivo_privado(const std::filesystem::path& ruta, std::size_t limite) {
+  const auto directorio = abrir_directorio_de(ruta);
+  if (!directorio) return std::unexpected(directorio.error());
+  const Descriptor archivo(::openat(directorio->numero(), ruta.filename().c_str(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!archivo.valido()) return std::unexpected(errno);
+  struct stat datos {};
+  if (::fstat(archivo.numero(), &datos) != 0) return std::unexpected(errno);
+  if (!S_ISREG(datos.st_mode)) return std::unexpected(EINVAL);
+  if (static_cast<std::uintmax_t>(datos.st_size) > limite) return std::unexpected(EFBIG);
+
+  // The size is checked again while reading: the file may grow after the fstat.
+  std::string contenido;
+  std::array<char, 16 * 1024> bloque;
+  while (true) {
+    const ssize_t leido = ::read(archivo.numero(), bloque.data(), bloque.size());
+    if (leido < 0 && errno == EINTR) continue;
+    if (leido < 0) return std::unexpected(errno);
+    if (leido == 0) return contenido;
+    if (static_cast<std::size_t>(leido) > limite - contenido.size()) return std::unexpected(EFBIG);
+    contenido.append(bloque.data(), static_cast<std::size_t>(leido));
+  }
+}
+
+void borrar_archivo_privado(const std::filesystem::path& ruta) {
+  const auto directorio = abrir_directorio_de(ruta);
+  if (!directorio) return;
+  const auto nombre = ruta.filename();
+  if (::unlinkat(directorio->numero(), nombre.c_str(), 0) != 0 && errno == EISDIR) {
+    ::unlinkat(directorio->numero(), nombre.c_str(), AT_REMOVEDIR);
+  }
 }
 
 }  // namespace sendal

@@ -3,17 +3,20 @@
 #include <expected>
 #include <filesystem>
 
+#include "comun/descriptor.h"
+
 namespace sendal {
 
-// Where the data directory lives. The temporary-directory fallback is shared with every other user,
-// who could have made the directory first or put a link there.
-enum class OrigenDatos { Usuario, Temporal };
-
-// Creates the directory and its missing ancestors owner-only (0700), and narrows an existing directory
-// of ours to owner-only: it holds the node credentials. The error is the errno of the failed step.
+// Creates the directory and its missing ancestors owner-only (0700), and narrows a trusted one that others
+// may read to owner-only: it holds the node credentials. A path that exists as anything but a directory
+// fails here with EEXIST. The error is the errno of the failed step.
 [[nodiscard]] std::expected<void, int> crear_directorio_privado(const std::filesystem::path& directorio);
 
-// Succeeds when the path is a real directory (not a link) owned by this user; EPERM otherwise.
-[[nodiscard]] std::expected<void, int> comprobar_directorio_propio(const std::filesystem::path& directorio);
+// Opens the directory for reading, writing and deleting through it, when it can be trusted with the
+// credentials: a real directory (not a link) owned by this user that no group or other user can write
+// to. Anyone who could write there could put a file or a link of their own where ours is read or
+// written, so whatever the directory's origin, any other is refused with EPERM. Working through the
+// descriptor means the directory checked is the one used.
+[[nodiscard]] std::expected<Descriptor, int> abrir_directorio_propio(const std::filesystem::path& directorio);
 
 }  // namespace sendal

@@ -6,6 +6,7 @@
 
 #include "ajustes.h"
 #include "lib/comandos.h"
+#include "lib/directorio_datos.h"
 #include "lib/preparar_aplicacion.h"
 #include "shell/shell.h"
 #include "xray_manager/localizar_nucleo.h"
@@ -38,7 +39,7 @@ shell::ConfiguracionShell configuracion_shell() {
 
 void ejecutar_aplicacion() {
   const auto resultado = shell::ejecutar(configuracion_shell(), [] {
-    return registro_de_comandos(preparar_aplicacion(std::getenv, localizar_nucleo()));
+    return registro_de_comandos(preparar_aplicacion(directorio_datos(std::getenv), localizar_nucleo()));
   });
   if (!resultado) {
     std::cerr << "no se pudo arrancar la aplicacion: " << resultado.error() << '\n';

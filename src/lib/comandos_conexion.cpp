@@ -12,7 +12,7 @@ namespace sendal {
 namespace {
 
 RutasNucleo rutas_nucleo(const EstadoAplicacion& estado) {
-  return {.nucleo = estado.ruta_nucleo, .config = estado.ruta_config, .origen = estado.origen_datos};
+  return {.nucleo = estado.ruta_nucleo, .config = estado.ruta_config};
 }
 
 // A broken lock skips the store, as it skips the emptying.

@@ -14,16 +14,16 @@ const char* ruta_absoluta(const LeerVariable& variable, const char* nombre) {
 
 }  // namespace
 
-DirectorioDatos directorio_datos(const LeerVariable& variable) {
+std::filesystem::path directorio_datos(const LeerVariable& variable) {
   const std::filesystem::path identificador{std::string(ajustes::IDENTIFICADOR)};
   if (const char* xdg = ruta_absoluta(variable, "XDG_DATA_HOME")) {
-    return {std::filesystem::path(xdg) / identificador, OrigenDatos::Usuario};
+    return std::filesystem::path(xdg) / identificador;
   }
   if (const char* home = ruta_absoluta(variable, "HOME")) {
-    return {std::filesystem::path(home) / ".local" / "share" / identificador, OrigenDatos::Usuario};
+    return std::filesystem::path(home) / ".local" / "share" / identificador;
   }
   const char* temporal = ruta_absoluta(variable, "TMPDIR");
-  return {std::filesystem::path(temporal != nullptr ? temporal : "/tmp") / "sendal", OrigenDatos::Temporal};
+  return std::filesystem::path(temporal != nullptr ? temporal : "/tmp") / "sendal";
 }
 
 }  // namespace sendal

@@ -5,7 +5,6 @@
 
 #include "comun/cerrojo.h"
 #include "xray_manager/conexion_nucleo.h"
-#include "xray_manager/escribir_configuracion.h"
 
 namespace sendal {
 
@@ -15,8 +14,6 @@ struct EstadoAplicacion {
   const std::filesystem::path ruta_nucleo;
   const std::filesystem::path ruta_config;
   const std::filesystem::path ruta_proxy_anterior;
-  // Whether the data directory is the shared temporary-directory fallback.
-  const OrigenDatos origen_datos = OrigenDatos::Usuario;
   Cerrojo<std::uint32_t> version_aceptada{0};
   // The core process and the records of the current connection.
   ConexionNucleo conexion{};

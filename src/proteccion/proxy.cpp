@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "comun/archivo_privado.h"
 #include "comun/error_sistema.h"
@@ -15,19 +15,15 @@
 namespace sendal {
 namespace {
 
-// The whole file as text; nothing when it is missing, unreadable or not UTF-8.
-std::optional<std::string> leer_texto(const std::filesystem::path& ruta) {
-  std::ifstream archivo(ruta, std::ios::binary);
-  if (!archivo) return std::nullopt;
-  std::string texto{std::istreambuf_iterator<char>(archivo), std::istreambuf_iterator<char>()};
-  if (archivo.bad() || reparar_utf8(texto) != texto) return std::nullopt;
-  return texto;
-}
+// A record is a few dozen bytes; anything near this size is not one.
+constexpr std::size_t LIMITE_REGISTRO = 64 * 1024;
 
-// Clean-up: an absent file is the usual case, and no other error changes what the caller does next.
-void borrar(const std::filesystem::path& ruta) {
-  std::error_code ignorado;
-  std::filesystem::remove(ruta, ignorado);
+// The whole file as text; nothing when it is missing, unreadable, not a regular file of a sensible size,
+// or not UTF-8.
+std::optional<std::string> leer_texto(const std::filesystem::path& ruta) {
+  auto texto = leer_archivo_privado(ruta, LIMITE_REGISTRO);
+  if (!texto || primer_byte_invalido(*texto) != std::string::npos) return std::nullopt;
+  return std::move(*texto);
 }
 
 }  // namespace
@@ -45,7 +41,7 @@ std::expected<void, ErrorProxy> restaurar_proxy(ProxySistema& backend, const std
   const auto texto = leer_texto(ruta_proxy_anterior);
   const auto anterior = texto ? leer_estado_proxy(*texto) : std::nullopt;
   auto resultado = backend.restaurar(anterior);
-  borrar(ruta_proxy_anterior);
+  borrar_archivo_privado(ruta_proxy_anterior);
   return resultado;
 }
 
@@ -58,7 +54,7 @@ void restaurar_al_arrancar(ProxySistema& backend, const std::filesystem::path& r
     // Start-up never fails: whatever the backend answers, the record has been dealt with.
     [[maybe_unused]] const auto resultado = backend.restaurar(anterior);
   }
-  borrar(ruta_proxy_anterior);
+  borrar_archivo_privado(ruta_proxy_anterior);
   if (anterior) avisos << "se restauro el proxy que quedo puesto de la sesion anterior\n";
 }
 

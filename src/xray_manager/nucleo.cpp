@@ -8,6 +8,7 @@
 #include "comun/archivo_privado.h"
 #include "comun/error_sistema.h"
 #include "config/utf8.h"
+#include "xray_manager/escribir_configuracion.h"
 
 namespace sendal {
 namespace {
@@ -16,12 +17,6 @@ using namespace std::chrono_literals;
 
 constexpr auto GRACIA = 400ms;
 constexpr auto PLAZO_PARA_MORIR = 4s;
-
-// Clean-up: an absent file is the usual case, and nothing else changes what a stop does.
-void borrar(const std::filesystem::path& ruta) {
-  std::error_code ignorado;
-  std::filesystem::remove(ruta, ignorado);
-}
 
 }  // namespace
 
@@ -33,7 +28,7 @@ std::expected<void, ErrorNucleo> iniciar_nucleo(ConexionNucleo& conexion, const 
   if (::stat(rutas.nucleo.c_str(), &datos) != 0) {
     return std::unexpected(ErrorNucleo{TipoErrorNucleo::NoEncontrado, reparar_utf8(rutas.nucleo.native())});
   }
-  if (auto escrito = escribir_configuracion(rutas.config, documento, rutas.origen); !escrito) {
+  if (auto escrito = escribir_configuracion(rutas.config, documento); !escrito) {
     return std::unexpected(ErrorNucleo{TipoErrorNucleo::EscribirConfiguracion, texto_error_sistema(escrito.error())});
   }
   // Its standard error goes to the null device: nothing reads it, and a pipe nobody drains would
@@ -64,8 +59,8 @@ void detener_nucleo(ConexionNucleo& conexion, const std::filesystem::path& ruta_
       }
     }
   }
-  borrar(ruta_config);
-  borrar(ruta_temporal(ruta_config));
+  borrar_archivo_privado(ruta_config);
+  borrar_archivo_privado(ruta_temporal(ruta_config));
 }
 
 }  // namespace sendal

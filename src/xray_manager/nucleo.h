@@ -7,14 +7,12 @@
 
 #include "xray_manager/conexion_nucleo.h"
 #include "xray_manager/error_nucleo.h"
-#include "xray_manager/escribir_configuracion.h"
 
 namespace sendal {
 
 struct RutasNucleo {
   std::filesystem::path nucleo;  // the core executable; a bare name is looked up in PATH
   std::filesystem::path config;  // config.json in the data directory
-  OrigenDatos origen = OrigenDatos::Usuario;
 };
 
 // Stops any core, writes the document and starts the core on it; after a 400 ms grace period a core

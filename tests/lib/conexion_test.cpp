@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -44,18 +43,11 @@ std::string con_enlace(const std::string& enlace) { return nlohmann::json({{"enl
 
 class Conexion : public ::testing::Test {
  protected:
-  // The environment the start-up hook sees: by default only XDG_DATA_HOME, inside the test's directory.
   std::shared_ptr<EstadoAplicacion> preparar(fs::path ruta_nucleo = NUCLEO) {
-    return preparar_aplicacion(
-        [this](const char* nombre) -> const char* {
-          const auto valor = variables_.find(nombre);
-          return valor == variables_.end() ? nullptr : valor->second.c_str();
-        },
-        std::move(ruta_nucleo), avisos_);
+    return preparar_aplicacion(datos_, std::move(ruta_nucleo), avisos_);
   }
 
   DirectorioTemporal directorio_;
-  std::map<std::string, std::string> variables_{{"XDG_DATA_HOME", directorio_.ruta().string()}};
   fs::path datos_ = directorio_ / std::string(ajustes::IDENTIFICADOR);
   std::ostringstream avisos_;
 };
@@ -153,19 +145,23 @@ TEST_F(Conexion, LiberarElEstadoDetieneElNucleoYConsumeElArchivoGuardado) {
   EXPECT_FALSE(fs::exists(datos_ / "proxy_anterior.json"));
 }
 
-TEST_F(Conexion, LaCarpetaTemporalDeRespaldoDeOtroUsuarioSeRechaza) {
+TEST_F(Conexion, UnaCarpetaDeDatosAjenaNoSeLeeNiSeEscribe) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a directory to another user needs root";
-  variables_ = {{"TMPDIR", directorio_.ruta().string()}};
-  const auto respaldo = directorio_ / "sendal";
-  fs::create_directory(respaldo);
-  ASSERT_EQ(::chown(respaldo.c_str(), 65534, 65534), 0);
+  fs::create_directory(datos_);
+  std::ofstream(datos_ / "proxy_anterior.json") << PROXY_GUARDADO;
+  ASSERT_EQ(::chown(datos_.c_str(), 65534, 65534), 0);
+  fs::permissions(datos_, fs::perms::all);
 
-  const auto estado = preparar();
-  EXPECT_EQ(estado->origen_datos, OrigenDatos::Temporal);
-  EXPECT_EQ(registro_de_comandos(estado).despachar("conectar", con_enlace(ENLACE)),
+  const auto registro = registro_de_comandos(preparar());
+  EXPECT_EQ(avisos_.str(), "");
+  EXPECT_EQ(registro.despachar("conectar", con_enlace(ENLACE)),
             std::unexpected(std::string("no se pudo escribir la configuracion: Operation not permitted (os error 1)")));
-  EXPECT_FALSE(fs::exists(respaldo / "config.json"));
   EXPECT_EQ(nucleos_hijos(), 0);
+  EXPECT_EQ(registro.despachar("desconectar", "{}"), std::unexpected(RECHAZO_LINUX));
+
+  std::ifstream archivo(datos_ / "proxy_anterior.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(archivo), {}), PROXY_GUARDADO);
+  EXPECT_EQ(std::distance(fs::directory_iterator(datos_), {}), 1);
 }
 
 }  // namespace

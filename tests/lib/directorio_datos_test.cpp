@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "apoyo/directorio_temporal.h"
+#include "comun/directorio_privado.h"
 #include "lib/preparar_aplicacion.h"
 
 namespace sendal {
@@ -26,19 +28,19 @@ LeerVariable entorno(std::map<std::string, std::string> valores) {
 TEST(DirectorioDatos, SigueLaReglaDeLasVariables) {
   struct Caso {
     std::map<std::string, std::string> variables;
-    DirectorioDatos esperado;
+    fs::path esperado;
   };
   const Caso casos[] = {
-      {{{"XDG_DATA_HOME", "/x/datos"}, {"HOME", "/home/ana"}}, {"/x/datos/tech.orvane.sendal", OrigenDatos::Usuario}},
-      {{{"HOME", "/home/ana"}}, {"/home/ana/.local/share/tech.orvane.sendal", OrigenDatos::Usuario}},
-      {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/ana"}}, {"/home/ana/.local/share/tech.orvane.sendal", OrigenDatos::Usuario}},
-      {{{"XDG_DATA_HOME", "relativo"}, {"HOME", "/home/ana"}}, {"/home/ana/.local/share/tech.orvane.sendal", OrigenDatos::Usuario}},
-      {{{"TMPDIR", "/var/tmp"}}, {"/var/tmp/sendal", OrigenDatos::Temporal}},
-      {{{"HOME", "relativo"}}, {"/tmp/sendal", OrigenDatos::Temporal}},
-      {{}, {"/tmp/sendal", OrigenDatos::Temporal}},
+      {{{"XDG_DATA_HOME", "/x/datos"}, {"HOME", "/home/ana"}}, "/x/datos/tech.orvane.sendal"},
+      {{{"HOME", "/home/ana"}}, "/home/ana/.local/share/tech.orvane.sendal"},
+      {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/ana"}}, "/home/ana/.local/share/tech.orvane.sendal"},
+      {{{"XDG_DATA_HOME", "relativo"}, {"HOME", "/home/ana"}}, "/home/ana/.local/share/tech.orvane.sendal"},
+      {{{"TMPDIR", "/var/tmp"}}, "/var/tmp/sendal"},
+      {{{"HOME", "relativo"}}, "/tmp/sendal"},
+      {{}, "/tmp/sendal"},
   };
   for (const auto& caso : casos) {
-    EXPECT_EQ(directorio_datos(entorno(caso.variables)), caso.esperado) << caso.esperado.ruta;
+    EXPECT_EQ(directorio_datos(entorno(caso.variables)), caso.esperado) << caso.esperado;
   }
 }
 
@@ -61,17 +63,26 @@ TEST_F(DirectorioTemporal, SeCreaConSusAntecesoresSoloParaElDueno) {
   EXPECT_EQ(permisos(raiz_ / "a"), 0700u);
 }
 
-TEST_F(DirectorioTemporal, UnDirectorioPropioAbiertoSeCierra) {
-  const auto directorio = raiz_ / "abierto";
-  fs::create_directory(directorio);
-  fs::permissions(directorio, fs::perms::all);
-  EXPECT_TRUE(crear_directorio_privado(directorio));
-  EXPECT_EQ(permisos(directorio), 0700u);
+TEST_F(DirectorioTemporal, UnoPropioQueOtrosLeenSeCierraYUnoQueOtrosEscribenSeDejaComoEsta) {
+  const auto legible = raiz_ / "legible";
+  fs::create_directory(legible);
+  fs::permissions(legible, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_exec);
+  EXPECT_TRUE(crear_directorio_privado(legible));
+  EXPECT_EQ(permisos(legible), 0700u);
+
+  const auto abierto = raiz_ / "abierto";
+  fs::create_directory(abierto);
+  fs::permissions(abierto, fs::perms::all);
+  EXPECT_TRUE(crear_directorio_privado(abierto));
+  EXPECT_EQ(permisos(abierto), 0777u);
+  const auto rechazado = abrir_directorio_propio(abierto);
+  ASSERT_FALSE(rechazado.has_value());
+  EXPECT_EQ(rechazado.error(), EPERM);
 }
 
 TEST_F(DirectorioTemporal, SinPoderCrearloElArranqueSigueYLasRutasQuedanFijadas) {
   std::ofstream(raiz_ / "tech.orvane.sendal") << "un archivo con el nombre del directorio";
-  const auto estado = preparar_aplicacion(entorno({{"XDG_DATA_HOME", raiz_.string()}}), "/opt/sendal/xray");
+  const auto estado = preparar_aplicacion(raiz_ / "tech.orvane.sendal", "/opt/sendal/xray");
   ASSERT_NE(estado, nullptr);
   EXPECT_EQ(estado->ruta_config, raiz_ / "tech.orvane.sendal" / "config.json");
   EXPECT_EQ(estado->ruta_proxy_anterior, raiz_ / "tech.orvane.sendal" / "proxy_anterior.json");

@@ -1,10 +1,12 @@
 #include "proteccion/proxy.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -94,18 +96,34 @@ TEST_F(Proxy, AlArrancarEnLinuxElBackendFallaEnSilencioYElAvisoSaleIgual) {
   EXPECT_EQ(avisos.str(), AVISO);
 }
 
-TEST_F(Proxy, AlArrancarUnArchivoQueNoEsTextoSeQuedaDondeEsta) {
-  guardar("{\"activo\":true,\"servidor\":\"\xff\",\"excepciones\":\"\"}");
-  std::ostringstream avisos;
-  restaurar_al_arrancar(backend_, ruta_, avisos);
-  EXPECT_TRUE(fs::exists(ruta_));
-  EXPECT_TRUE(backend_.restauraciones.empty());
-  EXPECT_EQ(avisos.str(), "");
+TEST_F(Proxy, LoQueNoSeLeeComoTextoSeQuedaAlArrancarYSeBorraAlDesconectar) {
+  const std::pair<const char*, std::function<void()>> casos[] = {
+      {"no es UTF-8", [this] { guardar("{\"activo\":true,\"servidor\":\"\xff\",\"excepciones\":\"\"}"); }},
+      {"mas de 64 KiB", [this] { guardar(VALIDO + std::string(64 * 1024, ' ')); }},
+      {"un directorio", [this] { fs::create_directory(ruta_); }},
+      {"una FIFO", [this] { ASSERT_EQ(::mkfifo(ruta_.c_str(), 0600), 0); }},
+      {"un enlace a /dev/zero", [this] { fs::create_symlink("/dev/zero", ruta_); }},
+      {"un enlace a un registro", [this] {
+         std::ofstream(directorio_ / "otro.json") << VALIDO;
+         fs::create_symlink(directorio_ / "otro.json", ruta_);
+       }},
+  };
+  for (const auto& [nombre, preparar] : casos) {
+    SCOPED_TRACE(nombre);
+    backend_.restauraciones.clear();
+    preparar();
+    std::ostringstream avisos;
 
-  // The disconnect path consumes it: the backend hears "no record" and the file goes.
-  EXPECT_TRUE(restaurar_proxy(backend_, ruta_).has_value());
-  EXPECT_EQ(backend_.restauraciones, std::vector<std::optional<EstadoProxy>>{std::nullopt});
-  EXPECT_FALSE(fs::exists(ruta_));
+    restaurar_al_arrancar(backend_, ruta_, avisos);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(ruta_)));
+    EXPECT_TRUE(backend_.restauraciones.empty());
+    EXPECT_EQ(avisos.str(), "");
+
+    // The disconnect path consumes it: the backend hears "no record" and the file goes.
+    EXPECT_TRUE(restaurar_proxy(backend_, ruta_).has_value());
+    EXPECT_EQ(backend_.restauraciones, std::vector<std::optional<EstadoProxy>>{std::nullopt});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(ruta_)));
+  }
 }
 
 TEST_F(Proxy, RestaurarLlamaSiempreAlBackendBorraElArchivoYDevuelveSuRespuesta) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include "apoyo/directorio_temporal.h"
 #include "comun/error_sistema.h"
@@ -18,7 +19,7 @@ namespace {
 using pruebas::DirectorioTemporal;
 namespace fs = std::filesystem;
 
-// A uid that owns nothing of ours; the tests that give it a directory need to run as root.
+// A uid that owns nothing of ours; giving it a directory needs root.
 constexpr uid_t OTRO_USUARIO = 65534;
 
 nlohmann::json documento() {
@@ -46,7 +47,7 @@ std::string error_de(const std::expected<void, int>& resultado) {
 TEST(EscribirConfiguracion, CreaLaCarpetaYElArchivoSoloParaElDuenoConElDocumentoExacto) {
   DirectorioTemporal temporal;
   const auto ruta = temporal / "a" / "b" / "config.json";
-  ASSERT_EQ(error_de(escribir_configuracion(ruta, documento(), OrigenDatos::Usuario)), "exito");
+  ASSERT_EQ(error_de(escribir_configuracion(ruta, documento())), "exito");
   EXPECT_EQ(leer(ruta), serializar_configuracion(documento()));
   EXPECT_EQ(modo(ruta), 0600u);
   EXPECT_EQ(modo(temporal / "a"), 0700u);
@@ -58,7 +59,7 @@ TEST(EscribirConfiguracion, UnTemporalQueYaEstabaSeEstrechaAntesDeEscribir) {
   DirectorioTemporal temporal;
   std::ofstream(temporal / "config.json.tmp") << "restos";
   fs::permissions(temporal / "config.json.tmp", fs::perms::all);
-  ASSERT_EQ(error_de(escribir_configuracion(temporal / "config.json", documento(), OrigenDatos::Usuario)), "exito");
+  ASSERT_EQ(error_de(escribir_configuracion(temporal / "config.json", documento())), "exito");
   EXPECT_EQ(modo(temporal / "config.json"), 0600u);
 }
 
@@ -71,35 +72,43 @@ TEST(EscribirConfiguracion, LosFallosDanElTextoDelSistema) {
     const char* esperado;
   };
   const Caso casos[] = {
-      {temporal / "archivo" / "config.json", "no se pudo escribir la configuracion: Not a directory (os error 20)"},
+      {temporal / "archivo" / "config.json", "no se pudo escribir la configuracion: File exists (os error 17)"},
+      {temporal / "archivo" / "mas" / "config.json",
+       "no se pudo escribir la configuracion: Not a directory (os error 20)"},
       {temporal / "config.json",
        "no se pudo escribir la configuracion: Too many levels of symbolic links (os error 40)"},
   };
   for (const auto& caso : casos) {
-    EXPECT_EQ(error_de(escribir_configuracion(caso.ruta, documento(), OrigenDatos::Usuario)), caso.esperado);
+    EXPECT_EQ(error_de(escribir_configuracion(caso.ruta, documento())), caso.esperado);
   }
   EXPECT_FALSE(fs::exists(temporal / "robado")) << "the link is never followed";
 }
 
-TEST(EscribirConfiguracion, EnLaCarpetaTemporalSeRechazaUnaAjenaOUnEnlace) {
-  if (::geteuid() != 0) GTEST_SKIP() << "giving a directory to another user needs root";
+TEST(EscribirConfiguracion, UnaCarpetaQueNoEsSoloNuestraSeRechazaYSeQuedaComoEstaba) {
   DirectorioTemporal temporal;
-  const auto ajena = temporal / "ajena";
-  fs::create_directory(ajena);
-  ASSERT_EQ(::chown(ajena.c_str(), OTRO_USUARIO, OTRO_USUARIO), 0);
-  fs::create_directory(temporal / "propia");
-  fs::create_directory_symlink(temporal / "propia", temporal / "enlace");
+  const auto carpeta = [&temporal](const char* nombre, fs::perms permisos) {
+    fs::create_directory(temporal / nombre);
+    fs::permissions(temporal / nombre, permisos);
+    return temporal / nombre;
+  };
+  std::vector<fs::path> rechazadas = {carpeta("abierta a todos", fs::perms::all),
+                                      carpeta("abierta al grupo", fs::perms::owner_all | fs::perms::group_all)};
+  fs::create_directory_symlink(carpeta("propia", fs::perms::owner_all), temporal / "enlace");
+  rechazadas.push_back(temporal / "enlace");
+  if (::geteuid() == 0) {
+    rechazadas.push_back(carpeta("de otro usuario", fs::perms::owner_all));
+    ASSERT_EQ(::chown(rechazadas.back().c_str(), OTRO_USUARIO, OTRO_USUARIO), 0);
+  }
 
-  for (const auto& directorio : {ajena, temporal / "enlace"}) {
-    EXPECT_EQ(error_de(escribir_configuracion(directorio / "config.json", documento(), OrigenDatos::Temporal)),
+  for (const auto& directorio : rechazadas) {
+    const auto antes = modo(directorio);
+    EXPECT_EQ(error_de(escribir_configuracion(directorio / "config.json", documento())),
               "no se pudo escribir la configuracion: Operation not permitted (os error 1)")
         << directorio;
-    EXPECT_FALSE(fs::exists(directorio / "config.json"));
+    EXPECT_TRUE(fs::is_empty(directorio)) << directorio;
+    EXPECT_EQ(modo(directorio), antes) << directorio;
   }
-  EXPECT_EQ(error_de(escribir_configuracion(temporal / "propia" / "config.json", documento(), OrigenDatos::Temporal)),
-            "exito");
-  // The user's own data directory is the user's choice, wherever it points.
-  EXPECT_EQ(error_de(escribir_configuracion(ajena / "config.json", documento(), OrigenDatos::Usuario)), "exito");
+  EXPECT_EQ(error_de(escribir_configuracion(temporal / "propia" / "config.json", documento())), "exito");
 }
 
 }  // namespace
