@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "apoyo/directorio_temporal.h"
 #include "comun/directorio_privado.h"
@@ -25,23 +27,42 @@ LeerVariable entorno(std::map<std::string, std::string> valores) {
   };
 }
 
-TEST(DirectorioDatos, SigueLaReglaDeLasVariables) {
+TEST(DirectorioDatos, SigueLaReglaDeLasVariablesYDeLaBaseDeUsuarios) {
   struct Caso {
     std::map<std::string, std::string> variables;
+    std::string casa;  // what the user database gives
     fs::path esperado;
   };
   const Caso casos[] = {
-      {{{"XDG_DATA_HOME", "/x/datos"}, {"HOME", "/home/ana"}}, "/x/datos/tech.orvane.sendal"},
-      {{{"HOME", "/home/ana"}}, "/home/ana/.local/share/tech.orvane.sendal"},
-      {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/ana"}}, "/home/ana/.local/share/tech.orvane.sendal"},
-      {{{"XDG_DATA_HOME", "relativo"}, {"HOME", "/home/ana"}}, "/home/ana/.local/share/tech.orvane.sendal"},
-      {{{"TMPDIR", "/var/tmp"}}, "/var/tmp/sendal"},
-      {{{"HOME", "relativo"}}, "/tmp/sendal"},
-      {{}, "/tmp/sendal"},
+      {{{"XDG_DATA_HOME", "/x/datos"}, {"HOME", "/home/ana"}}, "/home/bea", "/x/datos/tech.orvane.sendal"},
+      {{{"HOME", "/home/ana"}}, "/home/bea", "/home/ana/.local/share/tech.orvane.sendal"},
+      {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/ana"}}, "", "/home/ana/.local/share/tech.orvane.sendal"},
+      {{{"XDG_DATA_HOME", "relativo"}, {"HOME", "/home/ana"}}, "", "/home/ana/.local/share/tech.orvane.sendal"},
+      {{}, "/home/bea", "/home/bea/.local/share/tech.orvane.sendal"},
+      {{{"HOME", "relativo"}, {"TMPDIR", "/var/tmp"}}, "/home/bea", "/home/bea/.local/share/tech.orvane.sendal"},
+      {{{"HOME", ""}}, "/home/bea", "/home/bea/.local/share/tech.orvane.sendal"},
+      {{{"TMPDIR", "/var/tmp"}}, "", "/var/tmp/sendal"},
+      {{{"HOME", "relativo"}}, "relativa", "/tmp/sendal"},
+      {{}, "", "/tmp/sendal"},
   };
   for (const auto& caso : casos) {
-    EXPECT_EQ(directorio_datos(entorno(caso.variables)), caso.esperado) << caso.esperado;
+    EXPECT_EQ(directorio_datos(entorno(caso.variables), [&caso] { return caso.casa; }), caso.esperado)
+        << caso.esperado;
   }
+}
+
+TEST(DirectorioDatos, LaBaseDeUsuariosDaLaCasaQueFiguraEnPasswd) {
+  // Read apart from the C library's lookup: the entry of our uid in /etc/passwd, the sixth field.
+  std::ifstream passwd("/etc/passwd");
+  std::string esperada;
+  for (std::string linea; std::getline(passwd, linea);) {
+    std::vector<std::string> campos;
+    std::stringstream partes(linea);
+    for (std::string campo; std::getline(partes, campo, ':');) campos.push_back(campo);
+    if (esperada.empty() && campos.size() >= 6 && campos[2] == std::to_string(::geteuid())) esperada = campos[5];
+  }
+  if (esperada.empty()) GTEST_SKIP() << "this user is not in /etc/passwd";
+  EXPECT_EQ(casa_del_usuario(), esperada);
 }
 
 class DirectorioTemporal : public ::testing::Test {
