@@ -2,10 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comun/json_estricto.h"
+
 namespace sendal {
 
 std::optional<EstadoProxy> leer_estado_proxy(std::string_view texto) {
-  const auto valor = nlohmann::json::parse(texto, nullptr, /*allow_exceptions=*/false);
+  const auto valor = leer_json_estricto(texto);
   if (!valor.is_object()) return std::nullopt;
   const auto activo = valor.find("activo");
   const auto servidor = valor.find("servidor");

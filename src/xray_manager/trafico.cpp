@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "comun/json_estricto.h"
 #include "comun/proceso.h"
 #include "comun/rellenar.h"
 #include "config/configuracion.h"
@@ -49,7 +50,7 @@ void sumar(std::uint64_t& total, std::uint64_t valor) {
 }  // namespace
 
 Trafico leer_trafico(std::string_view salida) {
-  const auto documento = nlohmann::json::parse(salida, nullptr, /*allow_exceptions=*/false);
+  const auto documento = leer_json_estricto(salida);
   if (!documento.is_object()) return {};
   const auto estadisticas = documento.find("stat");
   if (estadisticas == documento.end() || !estadisticas->is_array()) return {};

@@ -27,6 +27,7 @@ TEST(LeerEstadoProxy, ExigeLasTresClavesConSusTiposYSoloEspaciosDetras) {
       {R"({"activo":true,"servidor":"s","excepciones":"e"} x)", std::nullopt},
       {R"([{"activo":true,"servidor":"s","excepciones":"e"}])", std::nullopt},
       {R"({"activo":true,"servidor":"s")", std::nullopt},
+      {"\xEF\xBB\xBF" R"({"activo":true,"servidor":"s","excepciones":"e"})", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& caso : casos) EXPECT_EQ(leer_estado_proxy(caso.texto), caso.esperado) << caso.texto;

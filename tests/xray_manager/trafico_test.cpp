@@ -73,6 +73,8 @@ TEST(LeerTrafico, SumaSoloLosContadoresDelProxyConValoresEnterosNoNegativos) {
       {"no es un objeto", R"([{"name":"outbound>>>proxy>>>uplink","value":1}])", {0, 0}},
       {"valor de mas detras", con_stat(R"({"name":"outbound>>>proxy>>>uplink","value":1})") + " {}", {0, 0}},
       {"espacios detras", con_stat(R"({"name":"outbound>>>proxy>>>uplink","value":1})") + " \n\t", {1, 0}},
+      {"marca de orden de bytes delante", "\xEF\xBB\xBF" + con_stat(R"({"name":"outbound>>>proxy>>>uplink","value":1})"),
+       {0, 0}},
       {"vacio", "", {0, 0}},
       {"texto cualquiera", "failed to dial 127.0.0.1:10810", {0, 0}},
   };
