@@ -54,6 +54,8 @@ int arrancar_hijo(void* datos) {
   // The parent may have died between the clone and the prctl; then nobody would send the signal.
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fallar_en_hijo(p, errno);
   if (::getppid() != p.padre) ::_exit(127);
+  // A group of its own, so that ending the child ends whatever it started too.
+  if (::setpgid(0, 0) != 0) fallar_en_hijo(p, errno);
 
   // Every source is numbered 3 or above, so no dup2 overwrites a source still needed.
   for (int flujo = 0; flujo < 3; ++flujo) {

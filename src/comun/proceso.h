@@ -36,9 +36,10 @@ struct FinProceso {
   [[nodiscard]] bool exito() const { return codigo == 0; }
 };
 
-// A started child. The kernel kills it with SIGKILL if the thread that started it ends, so no child
-// outlives the program. Releasing a handle whose child was never reaped kills and reaps it: a handle
-// never leaves a zombie or an orphan behind.
+// A started child, leader of a process group of its own. The kernel kills it with SIGKILL if the thread
+// that started it ends, so no child outlives the program. Whatever remains of its group when it is
+// found ended is killed before it is reaped, and releasing a handle whose child was never reaped kills
+// the group and reaps the child: a handle never leaves a zombie or an orphan behind.
 class ProcesoHijo {
  public:
   ProcesoHijo(pid_t pid, Descriptor pidfd, Descriptor entrada, Descriptor salida, Descriptor error);
@@ -65,11 +66,14 @@ class ProcesoHijo {
   // Waits with no time limit.
   [[nodiscard]] std::expected<FinProceso, int> esperar();
 
-  // SIGKILL through the pidfd, so a reused pid can never be hit; nothing is sent once the child is reaped.
+  // SIGKILL to the child's whole group; nothing is sent once the child is reaped. Until then its pid,
+  // which also names the group, cannot be given to another process, so no stranger can be hit.
   [[nodiscard]] std::expected<void, int> matar();
 
  private:
   void liberar();
+  // Once the child has ended: kills what is left of its group, then reaps the child.
+  [[nodiscard]] std::expected<FinProceso, int> cosechar();
 
   pid_t pid_ = -1;
   Descriptor pidfd_;

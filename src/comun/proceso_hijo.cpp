@@ -1,6 +1,5 @@
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,13 +55,15 @@ void ProcesoHijo::liberar() {
 std::expected<std::optional<FinProceso>, int> ProcesoHijo::terminado() {
   if (fin_) return fin_;
   siginfo_t informe{};
-  while (::waitid(P_PID, static_cast<id_t>(pid_), &informe, WEXITED | WNOHANG) != 0) {
+  // WNOWAIT leaves the child unreaped, so its group can still be named safely.
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &informe, WEXITED | WNOHANG | WNOWAIT) != 0) {
     if (errno != EINTR) return std::unexpected(errno);
   }
   // WNOHANG leaves si_pid at 0 while the child still runs.
   if (informe.si_pid == 0) return std::optional<FinProceso>{};
-  fin_ = fin_de(informe);
-  return fin_;
+  auto fin = cosechar();
+  if (!fin) return std::unexpected(fin.error());
+  return std::optional(*fin);
 }
 
 std::expected<std::optional<FinProceso>, int> ProcesoHijo::esperar_hasta(std::chrono::steady_clock::time_point limite) {
@@ -83,6 +84,16 @@ std::expected<std::optional<FinProceso>, int> ProcesoHijo::esperar_hasta(std::ch
 std::expected<FinProceso, int> ProcesoHijo::esperar() {
   if (fin_) return *fin_;
   siginfo_t informe{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &informe, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) return std::unexpected(errno);
+  }
+  return cosechar();
+}
+
+std::expected<FinProceso, int> ProcesoHijo::cosechar() {
+  // Clean-up: the group may hold nothing but the ended child, which no signal changes.
+  [[maybe_unused]] const auto matado = matar();
+  siginfo_t informe{};
   while (::waitid(P_PID, static_cast<id_t>(pid_), &informe, WEXITED) != 0) {
     if (errno != EINTR) return std::unexpected(errno);
   }
@@ -92,8 +103,7 @@ std::expected<FinProceso, int> ProcesoHijo::esperar() {
 
 std::expected<void, int> ProcesoHijo::matar() {
   if (fin_) return {};
-  // Called through syscall: glibc 2.36 declares pidfd_send_signal without C linkage for C++.
-  if (::syscall(SYS_pidfd_send_signal, pidfd_.numero(), SIGKILL, nullptr, 0) != 0) return std::unexpected(errno);
+  if (::kill(-pid_, SIGKILL) != 0) return std::unexpected(errno);
   return {};
 }
 

@@ -175,6 +175,25 @@ TEST_F(Nucleo, ArrancaSeQuedaEnElHuecoYAlDetenerseNoQuedaNiProcesoNiArchivos) {
   EXPECT_FALSE(fs::exists(rutas_.config));
 }
 
+TEST_F(Nucleo, AlDetenerloMuereTambienLoQueElNucleoArranco) {
+  const auto archivo_pid = directorio_ / "ayudante.pid";
+  const VariableEntorno ayudante("SENDAL_NUCLEO_AYUDANTE", archivo_pid.string());
+  ASSERT_TRUE(iniciar().has_value());
+  pid_t pid = 0;
+  std::ifstream(archivo_pid) >> pid;
+  ASSERT_GT(pid, 0) << "the core did not start its helper";
+  const Descriptor vigilado(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  ASSERT_TRUE(vigilado.valido());
+
+  detener_nucleo(conexion_, rutas_.config);
+  // Orphaned, the helper is reaped by someone else: the pidfd turns readable when it exits. The bound
+  // only keeps a broken build from hanging the suite.
+  pollfd espera{.fd = vigilado.numero(), .events = POLLIN, .revents = 0};
+  const bool murio = ::poll(&espera, 1, 10'000) == 1;
+  if (!murio) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(murio);
+}
+
 TEST_F(Nucleo, DosArranquesSeguidosDejanUnSoloNucleo) {
   ASSERT_TRUE(iniciar().has_value());
   const auto primero = pid_retenido();

@@ -14,6 +14,8 @@
 // Environment switches that make it misbehave on purpose:
 //   SENDAL_NUCLEO_SALIDA=<n>        `run` exits at once with status n, reading nothing.
 //   SENDAL_NUCLEO_RUIDO=<n>         `run` writes n bytes to standard error before it serves.
+//   SENDAL_NUCLEO_AYUDANTE=<file>   `run` starts a helper process that waits until killed, and writes its
+//                                   pid to <file>, before it serves.
 //   SENDAL_NUCLEO_STATS=<text>      `api statsquery` prints <text> as it is instead of asking the server.
 //   SENDAL_NUCLEO_STATS_SALIDA=<n>  `api statsquery` ends with status n after printing.
 
@@ -76,6 +78,13 @@ int ejecutar(const char* ruta_config) {
   if (const auto ruido = numero_de_entorno("SENDAL_NUCLEO_RUIDO")) {
     const std::string relleno(static_cast<std::size_t>(*ruido), 'x');
     std::cerr << relleno << std::flush;
+  }
+  if (const char* archivo_pid = std::getenv("SENDAL_NUCLEO_AYUDANTE")) {
+    const pid_t ayudante = ::fork();
+    if (ayudante == 0) {
+      while (true) ::pause();
+    }
+    std::ofstream(archivo_pid) << ayudante << '\n';
   }
   std::ifstream archivo(ruta_config);
   const auto documento = nlohmann::json::parse(archivo, nullptr, /*allow_exceptions=*/false);
