@@ -66,7 +66,7 @@ void consulta_de_estadisticas_sola(benchmark::State& estado) {
   const sendal::OpcionesProceso consulta{
       .ejecutable = NUCLEO, .argumentos = {"api", "statsquery", "--server=127.0.0.1:10810"}};
   for (auto _ : estado) {
-    auto salida = sendal::ejecutar_capturando(consulta);
+    auto salida = sendal::ejecutar_capturando(consulta, 1 << 20);
     benchmark::DoNotOptimize(salida);
   }
 }

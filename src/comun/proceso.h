@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -98,12 +99,13 @@ struct SalidaProceso {
 };
 
 // Starts the program with standard output and standard error on pipes, reads both to their end while
-// it runs (so a child that fills one pipe never waits on us), then waits for it with no time limit.
-[[nodiscard]] std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones);
+// it runs (so a child that fills one pipe never waits on us), then waits for it with no time limit. A
+// child that writes more than `maximo` bytes to either stream is killed, and the call fails with EFBIG.
+[[nodiscard]] std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones, std::size_t maximo);
 
 // The same with a deadline: a child that has not ended, with both streams closed, by `limite` is killed
 // and reaped, and the answer is empty.
 [[nodiscard]] std::expected<std::optional<SalidaProceso>, int> ejecutar_capturando_hasta(
-    OpcionesProceso opciones, std::chrono::steady_clock::time_point limite);
+    OpcionesProceso opciones, std::chrono::steady_clock::time_point limite, std::size_t maximo);
 
 }  // namespace sendal

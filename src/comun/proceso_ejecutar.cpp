@@ -12,10 +12,12 @@
 namespace sendal {
 namespace {
 
-// Reads whatever is ready; closes the descriptor at the end of its stream.
-std::expected<void, int> leer_disponible(Descriptor& descriptor, std::string& destino) {
+// Reads whatever is ready, up to one byte past `maximo` in all; closes the descriptor at the end of its
+// stream.
+std::expected<void, int> leer_disponible(Descriptor& descriptor, std::string& destino, std::size_t maximo) {
   std::array<char, 64 * 1024> bloque;
-  const ssize_t leido = ::read(descriptor.numero(), bloque.data(), bloque.size());
+  const std::size_t cabe = std::min(bloque.size(), maximo - destino.size() + 1);
+  const ssize_t leido = ::read(descriptor.numero(), bloque.data(), cabe);
   if (leido < 0) return errno == EINTR || errno == EAGAIN ? std::expected<void, int>{} : std::unexpected(errno);
   if (leido == 0) descriptor.cerrar();
   destino.append(bloque.data(), static_cast<std::size_t>(leido));
@@ -36,14 +38,14 @@ std::expected<FinProceso, int> ejecutar(const OpcionesProceso& opciones) {
   return hijo->esperar();
 }
 
-std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones) {
-  auto salida = ejecutar_capturando_hasta(std::move(opciones), std::chrono::steady_clock::time_point::max());
+std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones, std::size_t maximo) {
+  auto salida = ejecutar_capturando_hasta(std::move(opciones), std::chrono::steady_clock::time_point::max(), maximo);
   if (!salida) return std::unexpected(salida.error());
   return std::move(**salida);  // without a deadline there is always an answer
 }
 
 std::expected<std::optional<SalidaProceso>, int> ejecutar_capturando_hasta(
-    OpcionesProceso opciones, std::chrono::steady_clock::time_point limite) {
+    OpcionesProceso opciones, std::chrono::steady_clock::time_point limite, std::size_t maximo) {
   opciones.salida = Flujo::Tuberia;
   opciones.error = Flujo::Tuberia;
   auto hijo = lanzar(opciones);
@@ -68,9 +70,11 @@ std::expected<std::optional<SalidaProceso>, int> ejecutar_capturando_hasta(
     if (listos == 0 && std::chrono::steady_clock::now() >= limite) return vencido;
     for (std::size_t i = 0; i < flujos.size(); ++i) {
       if (vigilados[i].revents == 0) continue;
-      if (auto leido = leer_disponible(*flujos[i].first, *flujos[i].second); !leido) {
+      if (auto leido = leer_disponible(*flujos[i].first, *flujos[i].second, maximo); !leido) {
         return std::unexpected(leido.error());
       }
+      // Releasing the handle on the way out kills the child and its group, and reaps it.
+      if (flujos[i].second->size() > maximo) return std::unexpected(EFBIG);
     }
   }
   auto fin = hijo->esperar_hasta(limite);

@@ -65,7 +65,8 @@ std::expected<void, ErrorAislamiento> probar_aislamiento(const std::optional<std
       .argumentos = {"--unshare-pid", "--unshare-uts", "--unshare-ipc", "--unshare-net", "--die-with-parent",
                      "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "--", RUTA_PROXY_DBUS.native(),
                      "--version"}};
-  const auto salida = ejecutar_capturando_hasta(opciones, std::chrono::steady_clock::now() + plazo);
+  // A version line and perhaps a complaint; anything longer is no answer of the probe's.
+  const auto salida = ejecutar_capturando_hasta(opciones, std::chrono::steady_clock::now() + plazo, 64 * 1024);
   if (!salida) {
     return std::unexpected(
         ErrorAislamiento{TipoErrorAislamiento::NoSeEjecuta, bwrap.native(), texto_error_sistema(salida.error())});

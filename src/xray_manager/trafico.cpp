@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "comun/json_estricto.h"
 #include "comun/proceso.h"
@@ -15,6 +16,10 @@ namespace sendal {
 namespace {
 
 constexpr std::string_view PREFIJO = "outbound>>>proxy>>>";
+
+// The real answer is a few hundred bytes per counter; a core that floods its output is cut off here and
+// counts as no answer.
+constexpr std::size_t LIMITE_SALIDA = 1 << 20;
 
 std::uint64_t leer_numero_texto(std::string_view texto) {
   if (texto.starts_with('+')) texto.remove_prefix(1);
@@ -70,9 +75,10 @@ Trafico leer_trafico(std::string_view salida) {
 Trafico consultar_trafico(const std::filesystem::path& nucleo) {
   const auto salida = ejecutar_capturando(
       {.ejecutable = nucleo,
-       .argumentos = {"api", "statsquery", rellenar("--server=127.0.0.1:{}", {std::to_string(PUERTO_API)})}});
+       .argumentos = {"api", "statsquery", rellenar("--server=127.0.0.1:{}", {std::to_string(PUERTO_API)})}},
+      LIMITE_SALIDA);
   if (!salida || !salida->fin.exito()) return {};
-  return leer_trafico(reparar_utf8(salida->salida));
+  return leer_trafico(reparar_utf8(std::move(salida->salida)));
 }
 
 }  // namespace sendal

@@ -22,7 +22,8 @@ struct Trafico {
 [[nodiscard]] Trafico leer_trafico(std::string_view salida);
 
 // Runs `nucleo api statsquery --server=127.0.0.1:10810` and waits for it with no time limit. A query
-// that cannot start, exits with another status than 0 or prints something else counts as no traffic.
+// that cannot start, exits with another status than 0, prints something else or more than 1 MiB counts
+// as no traffic.
 [[nodiscard]] Trafico consultar_trafico(const std::filesystem::path& nucleo);
 
 }  // namespace sendal

@@ -54,7 +54,7 @@ TEST(SondearProtecciones, ConElNftRealEnUnEspacioDeRedPropio) {
   for (const auto& [argumentos, esperado] :
        {std::pair{std::vector<std::string>{"--net", SENDAL_SONDA}, "false\n"},
         std::pair{std::vector<std::string>{"--net", SENDAL_SONDA, "crear"}, "true\n"}}) {
-    const auto salida = ejecutar_capturando({.ejecutable = "unshare", .argumentos = argumentos});
+    const auto salida = ejecutar_capturando({.ejecutable = "unshare", .argumentos = argumentos}, 4096);
     ASSERT_TRUE(salida.has_value()) << salida.error();
     ASSERT_TRUE(salida->fin.exito()) << salida->error;
     EXPECT_EQ(salida->salida, esperado);

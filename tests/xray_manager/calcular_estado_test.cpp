@@ -218,5 +218,15 @@ TEST(ConsultarTrafico, LeeLaSalidaDelNucleoComoUtf8YCuentaCeroSiFalla) {
   EXPECT_EQ(consultar_trafico(fs::path(SENDAL_DIR_BINARIOS) / "no_existe"), Trafico{});
 }
 
+TEST(ConsultarTrafico, MasDeUnMiBDeSalidaNoEsRespuesta) {
+  const std::string respuesta = R"({"stat":[{"name":"outbound>>>proxy>>>uplink","value":7}]})";
+  const VariableEntorno salida("SENDAL_NUCLEO_STATS", respuesta);
+  for (const auto& [relleno, esperado] :
+       {std::pair{(1 << 20) - respuesta.size(), Trafico{7, 0}}, std::pair{(1 << 20) - respuesta.size() + 1, Trafico{}}}) {
+    const VariableEntorno espacios("SENDAL_NUCLEO_STATS_RELLENO", std::to_string(relleno));
+    EXPECT_EQ(consultar_trafico(NUCLEO), esperado) << relleno;
+  }
+}
+
 }  // namespace
 }  // namespace sendal

@@ -219,7 +219,7 @@ TEST_F(Nucleo, LoQueElNucleoEscribeEnSuErrorEstandarNoLoDetiene) {
   const VariableEntorno ruido("SENDAL_NUCLEO_RUIDO", std::to_string(4 << 20));
   ASSERT_TRUE(iniciar().has_value());
   const auto consulta = ejecutar_capturando(
-      {.ejecutable = NUCLEO, .argumentos = {"api", "statsquery", "--server=127.0.0.1:10810"}});
+      {.ejecutable = NUCLEO, .argumentos = {"api", "statsquery", "--server=127.0.0.1:10810"}}, 1 << 20);
   ASSERT_TRUE(consulta.has_value());
   EXPECT_TRUE(consulta->fin.exito()) << consulta->error;
 }

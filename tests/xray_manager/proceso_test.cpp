@@ -99,7 +99,7 @@ TEST(Lanzar, ElHijoSoloRecibeLosTresFlujosEstandar) {
   // A descriptor some library opened without close-on-exec.
   const Descriptor filtrable(::open("/dev/null", O_RDONLY));
   ASSERT_TRUE(filtrable.valido());
-  const auto salida = ejecutar_capturando(ayudante({"descriptores"}));
+  const auto salida = ejecutar_capturando(ayudante({"descriptores"}), 4096);
   ASSERT_TRUE(salida.has_value()) << salida.error();
   EXPECT_EQ(salida->salida, "0 1 2\n");
 }
@@ -112,7 +112,7 @@ TEST(Lanzar, ElHijoEmpiezaSinSenalesBloqueadasNiIgnoradas) {
   ::pthread_sigmask(SIG_BLOCK, &usr1, &mascara_anterior);
   const auto pipe_anterior = ::signal(SIGPIPE, SIG_IGN);
 
-  const auto salida = ejecutar_capturando(ayudante({"senales"}));
+  const auto salida = ejecutar_capturando(ayudante({"senales"}), 4096);
 
   ::signal(SIGPIPE, pipe_anterior);
   ::pthread_sigmask(SIG_SETMASK, &mascara_anterior, nullptr);
@@ -121,9 +121,9 @@ TEST(Lanzar, ElHijoEmpiezaSinSenalesBloqueadasNiIgnoradas) {
 }
 
 TEST(EjecutarCapturando, LeeAmbosFlujosHastaElFinalSinBloquearseConTuberiasLlenas) {
-  // Far beyond a pipe's capacity on both streams at once.
+  // Far beyond a pipe's capacity on both streams at once, and exactly the limit.
   constexpr std::size_t TOTAL = 1 << 20;
-  const auto salida = ejecutar_capturando(ayudante({"escribir", std::to_string(TOTAL)}));
+  const auto salida = ejecutar_capturando(ayudante({"escribir", std::to_string(TOTAL)}), TOTAL);
   ASSERT_TRUE(salida.has_value()) << salida.error();
   EXPECT_TRUE(salida->fin.exito());
   EXPECT_EQ(salida->salida, std::string(TOTAL, 'x'));
@@ -136,13 +136,20 @@ TEST(EjecutarCapturando, ConPlazoMataYRecogeAlHijoQueNoTermina) {
   escribir_archivo(guion, "#!/bin/sh\necho $$ > \"${0%/*}/pid\"\nexec sleep 600\n", fs::perms::owner_all);
 
   // Long enough for the shell to write its pid first, even on a loaded machine.
-  const auto salida = ejecutar_capturando_hasta({.ejecutable = guion}, std::chrono::steady_clock::now() + 1s);
+  const auto salida = ejecutar_capturando_hasta({.ejecutable = guion}, std::chrono::steady_clock::now() + 1s, 4096);
   ASSERT_TRUE(salida.has_value()) << salida.error();
   EXPECT_FALSE(salida->has_value());
   pid_t pid = 0;
   std::ifstream(directorio / "pid") >> pid;
   ASSERT_GT(pid, 0);
   EXPECT_FALSE(existe_proceso(pid)) << "killed and reaped, not left behind";
+}
+
+TEST(EjecutarCapturando, UnHijoQuePasaDelLimiteSeMataYNoSeGuardaMas) {
+  // Without the limit this would hold 64 MiB of each stream.
+  const auto salida = ejecutar_capturando(ayudante({"escribir", std::to_string(64 << 20)}), 1 << 20);
+  ASSERT_FALSE(salida.has_value());
+  EXPECT_EQ(salida.error(), EFBIG);
 }
 
 TEST(ProcesoHijo, EsperarConPlazoDevuelveElFinEnCuantoLlega) {

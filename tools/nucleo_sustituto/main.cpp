@@ -17,6 +17,7 @@
 //   SENDAL_NUCLEO_AYUDANTE=<file>   `run` starts a helper process that waits until killed, and writes its
 //                                   pid to <file>, before it serves.
 //   SENDAL_NUCLEO_STATS=<text>      `api statsquery` prints <text> as it is instead of asking the server.
+//   SENDAL_NUCLEO_STATS_RELLENO=<n> `api statsquery` prints n spaces after <text>.
 //   SENDAL_NUCLEO_STATS_SALIDA=<n>  `api statsquery` ends with status n after printing.
 
 #include <arpa/inet.h>
@@ -121,7 +122,9 @@ int consultar(std::string_view argumento) {
   constexpr std::string_view OPCION = "--server=";
   const auto codigo = numero_de_entorno("SENDAL_NUCLEO_STATS_SALIDA").value_or(0);
   if (const char* fijado = std::getenv("SENDAL_NUCLEO_STATS")) {
-    std::cout << fijado << std::flush;
+    std::cout << fijado;
+    const auto relleno = numero_de_entorno("SENDAL_NUCLEO_STATS_RELLENO").value_or(0);
+    std::cout << std::string(static_cast<std::size_t>(relleno), ' ') << std::flush;
     return codigo;
   }
   const auto respuesta = argumento.starts_with(OPCION) ? preguntar_estadisticas(argumento.substr(OPCION.size())) : std::nullopt;
