@@ -145,7 +145,9 @@ class VentanaYPuente(PruebaSendal):
             abiertas = [f"http://127.0.0.1:{oyente.puerto}/donar?x=1", "https://example.org/ruta#parte",
                         "mailto:alguien@example.org", "tel:+34600000000"]
             rechazadas = ["javascript:alert(1)", "file:///etc/passwd", "sendal://app/index.html",
-                          "data:text/html,hola", "https:sin-anfitrion", ""]
+                          "data:text/html,hola", "https:sin-anfitrion", "",
+                          "https://example.org/a b", "https://example.org/\t", "https://example.org/\x01",
+                          "https://example.org/\x7f", "https://example.org/\x85", "mailto:a@example.org\n"]
             for direccion in rechazadas:
                 with self.subTest(direccion=direccion):
                     with self.assertRaises(ErrorScript) as rechazo:
