@@ -32,9 +32,20 @@ else()
   set(SENDAL_CLAVE_CATALOGO_EFECTIVA "${SENDAL_CLAVE_CATALOGO}")
 endif()
 
-# The trusted roots are the Mozilla set of the build machine, compiled in: the system store is never read at run time.
-set(SENDAL_RAICES_MOZILLA "/etc/ssl/certs/ca-certificates.crt" CACHE FILEPATH "PEM bundle of the Mozilla root set to compile in")
-file(READ "${SENDAL_RAICES_MOZILLA}" SENDAL_RAICES_MOZILLA_TEXTO)
+# The trusted roots are the Mozilla root programme's set, one certificate per file in Debian's
+# ca-certificates, compiled in. Never the merged bundle in /etc/ssl/certs, which also carries whatever
+# authorities the build machine added; the system store is never read at run time.
+set(SENDAL_RAICES_MOZILLA_DIR "/usr/share/ca-certificates/mozilla" CACHE PATH "Directory of the Mozilla root set's certificates (.crt, PEM) to compile in")
+file(GLOB _raices "${SENDAL_RAICES_MOZILLA_DIR}/*.crt")
+if(NOT _raices)
+  message(FATAL_ERROR "No certificates in SENDAL_RAICES_MOZILLA_DIR (${SENDAL_RAICES_MOZILLA_DIR}): install ca-certificates")
+endif()
+list(SORT _raices)
+set(SENDAL_RAICES_MOZILLA_TEXTO "")
+foreach(_raiz IN LISTS _raices)
+  file(READ "${_raiz}" _pem)
+  string(APPEND SENDAL_RAICES_MOZILLA_TEXTO "${_pem}\n")
+endforeach()
 
 set(SENDAL_RAICES_EXTRA_TEXTO "")
 if(NOT SENDAL_RAICES_EXTRA STREQUAL "")
