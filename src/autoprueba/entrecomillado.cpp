@@ -1,31 +1,23 @@
 #include "autoprueba/entrecomillado.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <utility>
+#include <iterator>
 
 #include "config/utf8.h"
+#include "invisibles.h"
 
 namespace sendal {
 namespace {
 
-// Characters that print as nothing or change how their neighbours look: controls, format characters
-// (general category Cf), the line and paragraph separators, the common blocks of combining marks and
-// the variation selectors.
-constexpr std::array<std::pair<char32_t, char32_t>, 30> INVISIBLES = {{
-    {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD}, {0x0300, 0x036F}, {0x0600, 0x0605},
-    {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F}, {0x0890, 0x0891}, {0x08E2, 0x08E2},
-    {0x180E, 0x180E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x2028, 0x202E},
-    {0x2060, 0x2064}, {0x2066, 0x206F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-    {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
-    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF},
-}};
-
+// Characters that print as nothing or change how their neighbours look: controls, format characters,
+// the line and paragraph separators and every combining mark.
 bool es_invisible(char32_t c) {
-  for (const auto& [desde, hasta] : INVISIBLES) {
-    if (c >= desde && c <= hasta) return true;
-  }
-  return false;
+  // The ranges are sorted and disjoint: only the last one that starts at or before c can hold it.
+  const auto despues = std::upper_bound(std::begin(INVISIBLES), std::end(INVISIBLES), c,
+                                        [](char32_t codigo, const auto& rango) { return codigo < rango.first; });
+  return despues != std::begin(INVISIBLES) && c <= std::prev(despues)->second;
 }
 
 void anadir_escapado(std::string& salida, char32_t c) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "autoprueba/entrecomillado.h"
 #include "autoprueba/invariantes.h"
+#include "config/utf8.h"
 
 namespace sendal {
 namespace {
@@ -76,6 +81,34 @@ TEST(Entrecomillado, EscapaLoQueNoSeVe) {
   for (const auto& [texto, esperado] : casos) EXPECT_EQ(entrecomillado(texto), esperado);
   EXPECT_EQ(lista_entrecomillada({}), "[]");
   EXPECT_EQ(lista_entrecomillada({"a", "\"b\""}), R"(["a", "\"b\""])");
+}
+
+// Read here on its own, apart from the build's generator: every character of the database in the
+// categories that print as nothing is escaped, every other character is written as it is.
+TEST(Entrecomillado, EscapaExactamenteLasCategoriasInvisiblesDeLaBaseDeUnicode) {
+  const std::set<std::string> INVISIBLES = {"Cc", "Cf", "Zl", "Zp", "Mn", "Mc", "Me"};
+  std::ifstream datos(SENDAL_UNICODE_DATA);
+  ASSERT_TRUE(datos) << SENDAL_UNICODE_DATA;
+  std::size_t escapados = 0;
+  for (std::string linea; std::getline(datos, linea);) {
+    std::stringstream campos(linea);
+    std::string codigo, nombre, categoria;
+    std::getline(campos, codigo, ';');
+    std::getline(campos, nombre, ';');
+    std::getline(campos, categoria, ';');
+    if (categoria == "Cs") continue;  // surrogates have no UTF-8 form
+    const auto c = static_cast<char32_t>(std::stoul(codigo, nullptr, 16));
+    std::string texto;
+    anadir_utf8(texto, c);
+    char escapado[16];
+    std::snprintf(escapado, sizeof escapado, "\"\\u{%x}\"", static_cast<unsigned>(c));
+    const bool invisible = INVISIBLES.contains(categoria);
+    if (invisible) ++escapados;
+    // Their short escapes are tested above.
+    if (c == U'"' || c == U'\\' || c == U'\t' || c == U'\r' || c == U'\n' || c == U'\0') continue;
+    EXPECT_EQ(entrecomillado(texto), invisible ? std::string(escapado) : "\"" + texto + "\"") << codigo << " " << nombre;
+  }
+  EXPECT_GT(escapados, 2000u) << "the database looks incomplete";
 }
 
 }  // namespace
