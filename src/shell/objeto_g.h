@@ -60,8 +60,9 @@ using TextoG = Referencia<char, soltar_texto>;
 inline void soltar_error(GError* error) { g_error_free(error); }
 using ErrorG = Referencia<GError, soltar_error>;
 
-// A signal handler that is disconnected when the holder goes away. The holder keeps the instance alive,
-// so disconnecting is always valid; declare it after the objects its handler uses, so it goes first.
+// A signal handler that is disconnected when the holder goes away; declare it after the objects its
+// handler uses, so it goes first. The holder keeps the instance alive but not the handler: disposing the
+// instance (GTK does so to a window and its widgets when the window closes) removes every handler first.
 class ConexionSenal {
  public:
   ConexionSenal() = default;
@@ -74,7 +75,9 @@ class ConexionSenal {
   ConexionSenal(const ConexionSenal&) = delete;
   ConexionSenal& operator=(const ConexionSenal&) = delete;
   ~ConexionSenal() {
-    if (instancia_ && id_ != 0) g_signal_handler_disconnect(instancia_.get(), id_);
+    if (instancia_ && id_ != 0 && g_signal_handler_is_connected(instancia_.get(), id_)) {
+      g_signal_handler_disconnect(instancia_.get(), id_);
+    }
   }
 
  private:

@@ -229,10 +229,16 @@ class EscritorioConMovimientoReducido(PruebaSendal):
 
 class CierreDeLaVentana(PruebaSendal):
 
-    def test_cerrar_la_ventana_termina_el_programa_con_0(self):
+    def test_cerrar_la_ventana_termina_el_programa_con_0_y_en_silencio(self):
+        # What came before is the test's doing: under automation the sandboxed web process cannot reach the
+        # driver's inspector server, and says so.
+        antes = self.entorno.salida_programa()
         self.sesion.cerrar_ventana()
         self.assertTrue(esperar(lambda: self.entorno.estado_salida() is not None, 20), "el programa sigue")
         self.assertEqual(self.entorno.estado_salida(), 0)
+        # The close adds nothing to either stream: GLib warns there when a handler that went with the window
+        # is undone again.
+        self.assertEqual(self.entorno.salida_programa(), antes)
 
 
 if __name__ == "__main__":
