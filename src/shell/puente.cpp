@@ -1,6 +1,8 @@
 #include "shell/puente.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "shell/error_shell.h"
@@ -19,13 +21,28 @@ using RespuestaG = Referencia<WebKitScriptMessageReply, webkit_script_message_re
 
 RespuestaComando rechazo(const FalloShell& fallo) { return std::unexpected(texto_error(fallo)); }
 
+// WebKit takes an error text as a C string, which a NUL inside would end (a command name from the page may
+// hold one); each NUL is written as its escape instead, so the text arrives whole.
+std::string nulos_escapados(std::string_view texto) {
+  std::string salida;
+  salida.reserve(texto.size());
+  for (const char c : texto) {
+    if (c == '\0') {
+      salida += "\\u0000";
+    } else {
+      salida += c;
+    }
+  }
+  return salida;
+}
+
 // The page parses the JSON text of an answer as data (see puente.js); an error reaches it as its text.
 void contestar(JSCContext* contexto, WebKitScriptMessageReply* respuesta, const RespuestaComando& contenido) {
   if (contenido) {
     const auto valor = ObjetoG<JSCValue>::adoptar(respuesta_para_la_pagina(contexto, *contenido));
     webkit_script_message_reply_return_value(respuesta, valor.get());
   } else {
-    webkit_script_message_reply_return_error_message(respuesta, contenido.error().c_str());
+    webkit_script_message_reply_return_error_message(respuesta, nulos_escapados(contenido.error()).c_str());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "shell/registro_comandos.h"
 
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <utility>
 
 #include "comun/rellenar.h"
@@ -8,8 +9,8 @@
 namespace sendal::shell {
 namespace {
 
-// Describes a JSON value the way a typed reader does when it wanted a string: the kind, and the value
-// itself where it is short and printable.
+// Describes a JSON value the way a typed reader does when it found another kind than it wanted: the
+// kind, and the value itself where it is short and printable.
 std::string describir_tipo(const nlohmann::json& valor) {
   switch (valor.type()) {
     case nlohmann::json::value_t::null: return "null";
@@ -24,6 +25,16 @@ std::string describir_tipo(const nlohmann::json& valor) {
     case nlohmann::json::value_t::discarded: return "unit value";
   }
   return "unit value";
+}
+
+// The JSON reader's own description, without the exception's name in brackets before it and without the
+// text it had read last, which may be most of the argument.
+std::string descripcion_del_lector(const nlohmann::json::exception& fallo) {
+  std::string_view texto = fallo.what();
+  if (const auto nombre = texto.find("] "); texto.starts_with('[') && nombre != std::string_view::npos) {
+    texto.remove_prefix(nombre + 2);
+  }
+  return std::string(texto.substr(0, texto.find("; last read: ")));
 }
 
 std::string argumento_invalido(std::string_view argumento, std::string_view comando, std::string_view motivo) {
@@ -58,9 +69,20 @@ RespuestaComando RegistroComandos::despachar(std::string_view nombre, std::strin
 
   ArgumentosComando argumentos;
   if (!comando.argumentos_texto.empty()) {
-    const auto objeto = nlohmann::json::parse(argumentos_json, nullptr, /*allow_exceptions=*/false);
+    // A refusal of the whole argument object names the first argument the command declares.
+    const auto& primera = comando.argumentos_texto.front();
+    nlohmann::json objeto;
+    try {
+      objeto = nlohmann::json::parse(argumentos_json);
+    } catch (const nlohmann::json::exception& fallo) {
+      return std::unexpected(argumento_invalido(primera, comando.nombre, descripcion_del_lector(fallo)));
+    }
+    if (!objeto.is_object()) {
+      return std::unexpected(argumento_invalido(
+          primera, comando.nombre, rellenar("invalid type: {}, expected a map", {describir_tipo(objeto)})));
+    }
     for (const auto& clave : comando.argumentos_texto) {
-      if (!objeto.is_object() || !objeto.contains(clave)) {
+      if (!objeto.contains(clave)) {
         return std::unexpected(argumento_invalido(clave, comando.nombre, rellenar("missing field `{}`", {clave})));
       }
       const auto& valor = objeto.at(clave);

@@ -113,6 +113,20 @@ class VentanaYPuente(PruebaSendal):
                     self.entorno.invocar(nombre, args)
                 self.assertEqual(rechazo.exception.valor, texto)
 
+    def test_puente_rechaza_nul_y_sustituto_suelto_con_su_texto_entero(self):
+        # The page itself makes the NUL and the lone surrogate (JavaScript escapes), as a page script would.
+        casos = [
+            ("return await puente.invocar('estado\\u0000x');", "Command estado\\u0000x not found"),
+            ("return await puente.invocar('validar_enlace', {enlace: 'vless://\\ud800'});",
+             "invalid args `enlace` for command `validar_enlace`: parse error at line 1, column 26: syntax error "
+             "while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"),
+        ]
+        for script, texto in casos:
+            with self.subTest(script=script):
+                with self.assertRaises(ErrorScript) as rechazo:
+                    self.sesion.ejecutar_async(script)
+                self.assertEqual(rechazo.exception.valor, texto)
+
     def test_respuesta_que_parece_codigo_llega_como_texto(self):
         # Had the code run, it would have replaced the whole body, this marker with it.
         self.sesion.ejecutar("""

@@ -35,7 +35,17 @@ TEST_F(Puente, ArgumentosQueFaltanOSonDeOtroTipoSeRechazanSinEjecutar) {
       {R"({"enlace":true})",
        "invalid args `enlace` for command `eco`: invalid type: boolean `true`, expected a string"},
       {R"({"enlace":["x"]})", "invalid args `enlace` for command `eco`: invalid type: sequence, expected a string"},
-      {"no es json", "invalid args `enlace` for command `eco`: missing field `enlace`"},
+      // What the JSON reader says when the arguments are no JSON (a lone surrogate, escaped as the page's
+      // JSON.stringify writes it, included), or are JSON but no object.
+      {"no es json",
+       "invalid args `enlace` for command `eco`: parse error at line 1, column 2: syntax error while parsing value "
+       "- invalid literal"},
+      {R"({"enlace":"vless://\ud800"})",
+       "invalid args `enlace` for command `eco`: parse error at line 1, column 26: syntax error while parsing "
+       "value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+      {R"({"enlace":"x","n":1e999})",
+       "invalid args `enlace` for command `eco`: number overflow parsing '1e999'"},
+      {R"(["x"])", "invalid args `enlace` for command `eco`: invalid type: sequence, expected a map"},
   };
   for (const auto& caso : casos) {
     EXPECT_EQ(registro_.despachar("eco", caso.argumentos), std::unexpected(std::string(caso.error))) << caso.argumentos;
