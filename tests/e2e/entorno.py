@@ -11,6 +11,7 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
 - page state: `ejecutar(script, *args)` runs a function body; `ejecutar_async(body, *args)` runs an async
   body (await the page's promises); `entorno.invocar(nombre, args)` calls a command as the page does;
 - clicks and typing: `buscar(css)`, `pulsar(elemento)`, `escribir(elemento, texto)`, `texto(elemento)`;
+  keys pressed on whatever has the focus, as the keyboard does: `teclas("\\ue004")` (Tab);
 - screenshots: `captura(ruta)` answers the PNG; `PruebaSendal.dir_capturas()` is <build dir>/e2e-capturas;
 - window size: `cambiar_rect_ventana(width=520, height=620)` (the window never goes below its minimum);
   `cerrar_ventana()` closes it as the user does (the session ends with it);

@@ -118,6 +118,13 @@ class Sesion:
         """Closes the window as its close button does."""
         self._pedir("DELETE", "/window")
 
+    def teclas(self, *teclas):
+        """Presses and releases each key in turn on whatever has the focus, as the keyboard does (WebDriver
+        key codes: "\\ue004" is Tab)."""
+        pasos = [paso for tecla in teclas for paso in ({"type": "keyDown", "value": tecla},
+                                                      {"type": "keyUp", "value": tecla})]
+        self._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": pasos}]})
+
     def captura(self, ruta=None):
         """A PNG of the page as shown; also written to `ruta` when given."""
         png = base64.b64decode(self._pedir("GET", "/screenshot"))

@@ -1,0 +1,116 @@
+"""The page for keyboard users: every element the keyboard reaches shows its whole focus outline."""
+
+import os
+
+from entorno import DIRECCION_PAGINA, PruebaSendal, esperar, principal
+
+TAB = "\ue004"
+PANELES = ("conexion", "nodos", "seguridad", "acerca")
+ENLACE = "vless://3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9@127.0.0.1:443?security=reality&pbk=k#Prueba"
+
+# Waits until the panel shown has finished rising in.
+PANEL_QUIETO = """
+    await Promise.all(document.querySelector('.panel.activa').getAnimations().map((a) => a.finished));
+"""
+
+# The element that has the focus, its outline (style, width, offset, colour), and by how many whole pixels
+# the outline passes the visible area on each side where it does: the window's edges and the padding box
+# of every ancestor that clips what overflows it bound what is seen. Layout works in fractions of a pixel;
+# less than half a pixel hides no pixel of the outline.
+FOCO = """
+    const e = document.activeElement;
+    const nombre = e.tagName.toLowerCase() + (e.id ? '#' + e.id : '') +
+        (e.className ? '.' + [...e.classList].join('.') : '') + ' ' +
+        e.textContent.replace(/\\s+/g, ' ').trim().slice(0, 24);
+    const estilo = getComputedStyle(e);
+    const alcance = parseFloat(estilo.outlineWidth) + parseFloat(estilo.outlineOffset);
+    const caja = e.getBoundingClientRect();
+    const contorno = {izquierda: caja.left - alcance, arriba: caja.top - alcance,
+                      derecha: caja.right + alcance, abajo: caja.bottom + alcance};
+    const visible = {izquierda: 0, arriba: 0, derecha: innerWidth, abajo: innerHeight};
+    for (let a = e.parentElement; a; a = a.parentElement) {
+        const recorte = getComputedStyle(a);
+        const borde = (lado) => parseFloat(recorte[`border${lado}Width`]);
+        const exterior = a.getBoundingClientRect();
+        if (recorte.overflowX !== 'visible') {
+            const barra = a.offsetWidth - a.clientWidth - borde('Left') - borde('Right');
+            visible.izquierda = Math.max(visible.izquierda, exterior.left + borde('Left'));
+            visible.derecha = Math.min(visible.derecha, exterior.right - borde('Right') - barra);
+        }
+        if (recorte.overflowY !== 'visible') {
+            const barra = a.offsetHeight - a.clientHeight - borde('Top') - borde('Bottom');
+            visible.arriba = Math.max(visible.arriba, exterior.top + borde('Top'));
+            visible.abajo = Math.min(visible.abajo, exterior.bottom - borde('Bottom') - barra);
+        }
+    }
+    const fuera = {izquierda: visible.izquierda - contorno.izquierda, arriba: visible.arriba - contorno.arriba,
+                   derecha: contorno.derecha - visible.derecha, abajo: contorno.abajo - visible.abajo};
+    const cortes = {};
+    for (const [lado, pixeles] of Object.entries(fuera)) {
+        if (Math.round(pixeles) > 0) cortes[lado] = Math.round(pixeles);
+    }
+    return [e === document.body ? null : nombre,
+            [estilo.outlineStyle, estilo.outlineWidth, estilo.outlineOffset, estilo.outlineColor], cortes];
+"""
+
+# A node chosen through a checked link, so that "Usar este nodo" and the main button take the focus too.
+ELEGIR_NODO = """
+    document.querySelector('.importar').open = true;
+    document.getElementById('enlace').value = arguments[0];
+    document.getElementById('btn-validar').click();
+    const usar = document.getElementById('btn-usar');
+    while (usar.disabled) await new Promise((listo) => setTimeout(listo, 50));
+    usar.click();
+"""
+
+
+class Accesibilidad(PruebaSendal):
+
+    def setUp(self):
+        self.sesion.ir_a(DIRECCION_PAGINA)
+        self.entorno.esperar_pagina()
+        # Through the page, not the pointer: the intro may already be closing by itself.
+        self.sesion.ejecutar("document.getElementById('saltar-intro').click();")
+        self.assertTrue(esperar(lambda: self.sesion.ejecutar("return document.getElementById('intro').hidden;"), 5))
+
+    def abrir_panel(self, panel):
+        self.sesion.pulsar(self.sesion.buscar(f"#pestana-{panel}"))
+        self.sesion.ejecutar_async(PANEL_QUIETO)
+
+    def recorrer_con_tab(self):
+        """Tabs from the start of the document until the focus leaves the page or comes round again, and
+        answers what FOCO reads at each element reached."""
+        self.sesion.ejecutar("document.activeElement.blur();")
+        recorrido = []
+        while True:
+            self.sesion.teclas(TAB)
+            foco = self.sesion.ejecutar(FOCO)
+            if foco[0] is None or foco[0] in (nombre for nombre, *_ in recorrido):
+                return recorrido
+            recorrido.append(foco)
+
+    def test_el_contorno_del_foco_se_ve_entero(self):
+        self.sesion.ejecutar_async(ELEGIR_NODO, ENLACE)
+        try:
+            for ancho, alto in ((640, 780), (520, 620)):
+                self.sesion.cambiar_rect_ventana(width=ancho, height=alto)
+                for panel in PANELES:
+                    self.abrir_panel(panel)
+                    recorrido = self.recorrer_con_tab()
+                    nombres = [nombre.split(" ")[0] for nombre, *_ in recorrido]
+                    self.assertEqual(nombres[:4], [f"button#pestana-{p}.pestana" + (".activa" if p == panel else "")
+                                                   for p in PANELES])
+                    for nombre, contorno, cortes in recorrido:
+                        with self.subTest(ventana=ancho, panel=panel, elemento=nombre):
+                            self.assertEqual(contorno, ["solid", "2px", "2px", "rgb(0, 245, 255)"])
+                            self.assertEqual(cortes, {})
+            # For a person to look at: a tab with its ring (the keyboard was used last, so the ring shows).
+            self.sesion.cambiar_rect_ventana(width=640, height=780)
+            self.sesion.ejecutar("document.getElementById('pestana-seguridad').focus();")
+            self.sesion.captura(os.path.join(self.dir_capturas(), "foco-pestana.png"))
+        finally:
+            self.sesion.cambiar_rect_ventana(width=640, height=780)
+
+
+if __name__ == "__main__":
+    principal()
