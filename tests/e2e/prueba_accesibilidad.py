@@ -1,16 +1,25 @@
-"""The page for keyboard users: every element the keyboard reaches shows its whole focus outline."""
+"""The page for keyboard and assistive-technology users: axe-core finds nothing on any of the four panels,
+and every element the keyboard reaches shows its whole focus outline."""
 
 import os
 
 from entorno import DIRECCION_PAGINA, PruebaSendal, esperar, principal
 
+# The accessibility engine at the version package-lock.json pins; scripts/instalar-dependencias puts it here.
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core", "axe.min.js")
 TAB = "\ue004"
 PANELES = ("conexion", "nodos", "seguridad", "acerca")
 ENLACE = "vless://3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9@127.0.0.1:443?security=reality&pbk=k#Prueba"
 
-# Waits until the panel shown has finished rising in.
+# Waits until the panel shown has finished rising in: axe judges colours as they are painted.
 PANEL_QUIETO = """
     await Promise.all(document.querySelector('.panel.activa').getAnimations().map((a) => a.finished));
+"""
+
+# Every violation as its rule, impact and the elements it names.
+ANALIZAR = PANEL_QUIETO + """
+    const resultado = await axe.run(document, {resultTypes: ['violations']});
+    return resultado.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' '))]);
 """
 
 # The element that has the focus, its outline (style, width, offset, colour), and by how many whole pixels
@@ -89,6 +98,15 @@ class Accesibilidad(PruebaSendal):
                 return recorrido
             recorrido.append(foco)
 
+    def test_axe_no_encuentra_nada_en_ningun_panel(self):
+        with open(AXE, encoding="utf-8") as archivo:
+            # What WebDriver runs is not subject to the page's content policy, so the engine can be put in.
+            self.assertEqual(self.sesion.ejecutar(archivo.read() + "\nreturn typeof axe;"), "object")
+        for panel in PANELES:
+            with self.subTest(panel=panel):
+                self.abrir_panel(panel)
+                self.assertEqual(self.sesion.ejecutar_async(ANALIZAR), [])
+
     def test_el_contorno_del_foco_se_ve_entero(self):
         self.sesion.ejecutar_async(ELEGIR_NODO, ENLACE)
         try:
@@ -98,11 +116,13 @@ class Accesibilidad(PruebaSendal):
                     self.abrir_panel(panel)
                     recorrido = self.recorrer_con_tab()
                     nombres = [nombre.split(" ")[0] for nombre, *_ in recorrido]
-                    self.assertEqual(nombres[:4], [f"button#pestana-{p}.pestana" + (".activa" if p == panel else "")
-                                                   for p in PANELES])
+                    self.assertEqual(nombres[:5], [f"button#pestana-{p}.pestana" + (".activa" if p == panel else "")
+                                                   for p in PANELES] + ["main"])
                     for nombre, contorno, cortes in recorrido:
                         with self.subTest(ventana=ancho, panel=panel, elemento=nombre):
-                            self.assertEqual(contorno, ["solid", "2px", "2px", "rgb(0, 245, 255)"])
+                            # main, which scrolls the panels, reaches the window's edges: its outline lies inside.
+                            separacion = "-2px" if nombre.startswith("main") else "2px"
+                            self.assertEqual(contorno, ["solid", "2px", separacion, "rgb(0, 245, 255)"])
                             self.assertEqual(cortes, {})
             # For a person to look at: a tab with its ring (the keyboard was used last, so the ring shows).
             self.sesion.cambiar_rect_ventana(width=640, height=780)
