@@ -20,9 +20,6 @@
 namespace sendal {
 namespace {
 
-// Deeper nesting than this is refused: hostile documents must not exhaust memory or time.
-constexpr int PROFUNDIDAD_MAXIMA = 128;
-
 enum class Clase { Cadena, Entero, Flotante, Verdadero, Falso, Nulo, Objeto, Lista };
 
 // A value seen where a typed field was expected. Containers are not consumed (only their opening
@@ -145,7 +142,6 @@ class Lector {
 
   std::string_view t_;
   std::size_t i_ = 0;
-  int profundidad_ = 0;
   // The decoded text of the last string read that held escapes (strings without any are read in place).
   std::string escrita_;
   // Where the decoded texts that the catalog keeps go; made on the first one.
@@ -323,7 +319,8 @@ bool Lector::leer_valor(Valor& v) {
 }
 
 // Skips a value of a key we do not know, checking its syntax all the same. Iterative: the nesting
-// lives in a small stack, never in the call stack.
+// lives in a stack of one byte per level, never in the call stack, so no depth is refused (the records
+// themselves go three levels deep at most).
 bool Lector::saltar_valor() {
   std::vector<char> cierres;
   for (;;) {
@@ -370,16 +367,11 @@ bool Lector::saltar_escalar() {
 // Consumes the opening bracket at the current position; `vacio` tells that it closed at once.
 bool Lector::abrir(bool& vacio) {
   const char cierre = t_[i_] == '{' ? '}' : ']';
-  if (profundidad_ == PROFUNDIDAD_MAXIMA) return fallar_aqui("recursion limit exceeded");
-  ++profundidad_;
   ++i_;
   saltar_espacios();
   if (fin()) return fallar_aqui(cierre == '}' ? "EOF while parsing an object" : "EOF while parsing a list");
   vacio = t_[i_] == cierre;
-  if (vacio) {
-    ++i_;
-    --profundidad_;
-  }
+  if (vacio) ++i_;
   return true;
 }
 
@@ -389,7 +381,6 @@ bool Lector::seguir(char cierre, bool& cerrado) {
   if (fin()) return fallar_aqui(cierre == '}' ? "EOF while parsing an object" : "EOF while parsing a list");
   if (t_[i_] == cierre) {
     ++i_;
-    --profundidad_;
     cerrado = true;
     return true;
   }

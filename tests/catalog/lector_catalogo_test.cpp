@@ -209,14 +209,25 @@ TEST(LeerCatalogo, LosTextosSiguenEnCopiasYMovimientosDelCatalogoLeido) {
   }
 }
 
-TEST(LeerCatalogo, AnidamientoHostilSeCortaConUnError) {
-  // 127 levels below the top object are allowed; the next bracket is refused.
-  const std::string justo = R"({"x":)" + std::string(127, '[') + std::string(127, ']') + "}";
-  EXPECT_TRUE(leer_catalogo(justo).has_value());
-  for (const std::size_t niveles : {128u, 1'000'000u}) {
-    const auto leido = leer_catalogo(R"({"x":)" + std::string(niveles, '['));
-    ASSERT_FALSE(leido.has_value());
-    EXPECT_EQ(leido.error(), "recursion limit exceeded at line 1 column 133");
+TEST(LeerCatalogo, UnaClaveDesconocidaSeSaltaConSuValorAnidadoAUnaProfundidadCualquiera) {
+  // Lists and objects take turns; an odd count ends in a list, an even one in an object.
+  for (const std::size_t niveles : {128u, 999'999u}) {
+    SCOPED_TRACE(niveles);
+    std::string hondo;
+    for (std::size_t k = 0; k < niveles; ++k) hondo += k % 2 ? R"({"k":)" : "[";
+    std::string cierre;
+    for (std::size_t k = niveles; k-- > 0;) cierre += k % 2 ? "}" : "]";
+    const auto leido =
+        leer_catalogo(R"({"x":)" + hondo + "1" + cierre + R"(,"nodes":[{"y":)" + hondo + "1" + cierre +
+                      R"(,"name":"n"}],"version":7})");
+    ASSERT_TRUE(leido.has_value()) << leido.error();
+    EXPECT_EQ(*leido, con_version(7, {nodo_con_nombre("n")}));
+
+    // Skipped or not, a value must be whole: the one left open fails where the document ends.
+    const auto abierto = leer_catalogo(R"({"x":)" + hondo + "1");
+    ASSERT_FALSE(abierto.has_value());
+    EXPECT_EQ(abierto.error(), (niveles % 2 ? "EOF while parsing a list" : "EOF while parsing an object") +
+                                   std::string(" at line 1 column ") + std::to_string(5 + hondo.size() + 2));
   }
 }
 
