@@ -13,7 +13,7 @@
 #include "catalog/escritor_catalogo.h"
 #include "catalog/firma.h"
 #include "catalog/lector_catalogo.h"
-#include "config/utf8.h"
+#include "comun/utf8.h"
 #include "firmante.h"
 
 namespace {

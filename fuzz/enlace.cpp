@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "autoprueba/invariantes.h"
+#include "comun/utf8.h"
 #include "config/configuracion.h"
 #include "config/enlace.h"
-#include "config/utf8.h"
 
 namespace {
 

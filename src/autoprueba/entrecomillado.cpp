@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "config/utf8.h"
+#include "comun/utf8.h"
 #include "invisibles.h"
 
 namespace sendal {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "autoprueba/entrecomillado.h"
-#include "config/caracteres.h"
-#include "config/utf8.h"
+#include "comun/caracteres.h"
+#include "comun/utf8.h"
 
 namespace sendal {
 namespace {

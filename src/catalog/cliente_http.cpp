@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/utf8.h"
+#include "comun/utf8.h"
 
 namespace sendal {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "catalog/base64_estricto.h"
-#include "config/espacios.h"
+#include "comun/espacios.h"
 
 namespace sendal {
 namespace {

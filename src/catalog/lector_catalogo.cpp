@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "catalog/tramo_simple.h"
+#include "comun/caracteres.h"
 #include "comun/rellenar.h"
-#include "config/caracteres.h"
-#include "config/utf8.h"
+#include "comun/utf8.h"
 
 namespace sendal {
 namespace {

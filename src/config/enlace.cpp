@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "config/caracteres.h"
+#include "comun/caracteres.h"
+#include "comun/espacios.h"
 #include "config/consulta.h"
-#include "config/espacios.h"
 #include "config/etiqueta.h"
 #include "config/porcentaje.h"
 

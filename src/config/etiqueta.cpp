@@ -3,10 +3,10 @@
 #include <array>
 #include <charconv>
 
-#include "config/caracteres.h"
-#include "config/lector_utf8.h"
+#include "comun/caracteres.h"
+#include "comun/lector_utf8.h"
+#include "comun/utf8.h"
 #include "config/porcentaje.h"
-#include "config/utf8.h"
 
 namespace sendal {
 namespace {

@@ -1,8 +1,8 @@
 #include "config/porcentaje.h"
 
-#include "config/caracteres.h"
-#include "config/lector_utf8.h"
-#include "config/utf8.h"
+#include "comun/caracteres.h"
+#include "comun/lector_utf8.h"
+#include "comun/utf8.h"
 
 namespace sendal {
 

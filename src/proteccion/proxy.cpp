@@ -9,8 +9,8 @@
 
 #include "comun/archivo_privado.h"
 #include "comun/error_sistema.h"
+#include "comun/utf8.h"
 #include "config/configuracion.h"
-#include "config/utf8.h"
 
 namespace sendal {
 namespace {

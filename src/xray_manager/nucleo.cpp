@@ -7,7 +7,7 @@
 
 #include "comun/archivo_privado.h"
 #include "comun/error_sistema.h"
-#include "config/utf8.h"
+#include "comun/utf8.h"
 #include "xray_manager/escribir_configuracion.h"
 
 namespace sendal {

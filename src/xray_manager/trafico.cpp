@@ -9,8 +9,8 @@
 #include "comun/json_estricto.h"
 #include "comun/proceso.h"
 #include "comun/rellenar.h"
+#include "comun/utf8.h"
 #include "config/configuracion.h"
-#include "config/utf8.h"
 
 namespace sendal {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "autoprueba/entrecomillado.h"
 #include "autoprueba/invariantes.h"
-#include "config/utf8.h"
+#include "comun/utf8.h"
 
 namespace sendal {
 namespace {

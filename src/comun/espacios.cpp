@@ -1,4 +1,4 @@
-#include "config/espacios.h"
+#include "comun/espacios.h"
 
 #include <array>
 

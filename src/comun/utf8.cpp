@@ -1,8 +1,8 @@
-#include "config/utf8.h"
+#include "comun/utf8.h"
 
 #include <utility>
 
-#include "config/lector_utf8.h"
+#include "comun/lector_utf8.h"
 
 namespace sendal {
 namespace {

@@ -3,9 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "config/espacios.h"
-#include "config/porcentaje.h"
-#include "config/utf8.h"
+#include "comun/espacios.h"
+#include "comun/utf8.h"
 
 namespace sendal {
 namespace {
@@ -64,34 +63,6 @@ TEST(Utf8, ExtraerCaracterQuitaSoloLaSubparteMaxima) {
   EXPECT_EQ(extraer_caracter(texto), U'x');
   EXPECT_EQ(extraer_caracter(texto), U'\U0001F600');
   EXPECT_TRUE(texto.empty());
-}
-
-TEST(Porcentaje, DecodificaBytesYLuegoReparaElUtf8) {
-  const Caso casos[] = {
-      {"sin cambios", "sin cambios"},
-      {"a%20b", "a b"},
-      {"%4a%4A", "JJ"},
-      {"+", "+"},
-      {"%", "%"},
-      {"a%2", "a%2"},
-      {"%zz%2g", "%zz%2g"},
-      {"%%41", "%A"},
-      {"%2541", "%41"},
-      {"%00", std::string(1, '\0')},
-      {"%C3%A9", "\xC3\xA9"},
-      {"\xC3%A9", "\xC3\xA9"},
-      {"%E2%82", FFFD},
-      {"%E2%82%28", FFFD + "("},
-      {"%F0%80%80", FFFD + FFFD + FFFD},
-      {"%ED%A0%80", FFFD + FFFD + FFFD},
-      {"%FF%FE", FFFD + FFFD},
-      {"\xFF", FFFD},
-      {"%F0%9F%98%80", "\xF0\x9F\x98\x80"},
-  };
-  for (const Caso& caso : casos) {
-    std::string almacen;
-    EXPECT_EQ(decodificar_porcentaje(caso.entrada, almacen), caso.esperada) << caso.entrada;
-  }
 }
 
 TEST(Espacios, SoloLosDeWhiteSpaceYSoloEnLosExtremos) {
