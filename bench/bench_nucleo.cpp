@@ -21,8 +21,11 @@ namespace fs = std::filesystem;
 const fs::path NUCLEO = SENDAL_NUCLEO;
 
 nlohmann::json documento() {
-  const sendal::Nodo nodo(
-      {.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811", .host = "nodo.example", .port = 443, .transport = "tcp"});
+  sendal::Nodo nodo;
+  nodo.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
+  nodo.host = "nodo.example";
+  nodo.port = 443;
+  nodo.transport = "tcp";
   return sendal::construir_configuracion(nodo);
 }
 

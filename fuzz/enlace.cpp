@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
     return 0;
   }
   if (const auto violacion = sendal::comprobar_invariantes(*nodo)) fallar(*violacion, entrada);
-  if (nodo->label().empty()) fallar("etiqueta vacia", entrada);
-  if (sendal::reparar_utf8(nodo->label()) != nodo->label()) fallar("etiqueta con UTF-8 invalido", entrada);
+  if (nodo->label.empty()) fallar("etiqueta vacia", entrada);
+  if (sendal::reparar_utf8(nodo->label) != nodo->label) fallar("etiqueta con UTF-8 invalido", entrada);
   if (!nlohmann::json::accept(sendal::nodo_a_json(*nodo))) fallar("forma JSON del nodo ilegible", entrada);
   const std::string documento = sendal::serializar_configuracion(sendal::construir_configuracion(*nodo));
   if (!nlohmann::json::accept(documento)) fallar("configuracion ilegible", entrada);

@@ -32,8 +32,8 @@ std::string numero(std::uint64_t n) { return std::to_string(n); }
 Resultado enlace_legitimo(const SujetosAutoprueba& sujetos) {
   const auto nodo = sujetos.analizar(ENLACE_DE_MUESTRA);
   if (!nodo) return mal("MAL (" + texto(nodo.error()) + ")");
-  if (nodo->host() != SERVIDOR_DE_MUESTRA || nodo->port() != PUERTO_DE_MUESTRA) {
-    return mal("MAL (analizo distinto: " + std::string(nodo->host()) + ":" + numero(nodo->port()) + ")");
+  if (nodo->host != SERVIDOR_DE_MUESTRA || nodo->port != PUERTO_DE_MUESTRA) {
+    return mal("MAL (analizo distinto: " + nodo->host + ":" + numero(nodo->port) + ")");
   }
   return bien("BIEN");
 }

@@ -39,15 +39,15 @@ json entradas() {
 }
 
 json transporte(const Nodo& nodo) {
-  const bool es_grpc = nodo.transport() == "grpc";
+  const bool es_grpc = nodo.transport == "grpc";
   json flujo = {
       {"network", es_grpc ? "grpc" : "tcp"},
       {"realitySettings",
        {
-           {"fingerprint", nodo.fingerprint()},
-           {"publicKey", nodo.public_key()},
-           {"serverName", nodo.sni()},
-           {"shortId", nodo.short_id()},
+           {"fingerprint", nodo.fingerprint},
+           {"publicKey", nodo.public_key},
+           {"serverName", nodo.sni},
+           {"shortId", nodo.short_id},
            {"spiderX", "/"},
        }},
       {"security", "reality"},
@@ -57,15 +57,15 @@ json transporte(const Nodo& nodo) {
         {"health_check_timeout", 20},
         {"idle_timeout", 60},
         {"multiMode", true},
-        {"serviceName", nodo.grpc_service()},
+        {"serviceName", nodo.grpc_service},
     };
   }
   return flujo;
 }
 
 json salidas(const Nodo& nodo) {
-  const json usuario = {{"encryption", "none"}, {"flow", nodo.flow()}, {"id", nodo.uuid()}};
-  const json servidor = {{"address", nodo.host()}, {"port", nodo.port()}, {"users", json::array({usuario})}};
+  const json usuario = {{"encryption", "none"}, {"flow", nodo.flow}, {"id", nodo.uuid}};
+  const json servidor = {{"address", nodo.host}, {"port", nodo.port}, {"users", json::array({usuario})}};
   return json::array({
       {
           {"protocol", "vless"},

@@ -1,76 +1,55 @@
 #include "config/consulta.h"
 
-#include <optional>
-
-#include "config/piezas.h"
+#include <algorithm>
 
 namespace sendal {
 namespace {
 
-struct PiezaConocida {
+struct NombreClave {
+  std::string_view nombre;
   ClaveConsulta clave;
-  std::string_view valor;
 };
 
-// The piece's value when its key is `nombre`, without regard to case. The key ends at the piece's
-// first "="; a known name is lower-case letters only, so the piece has that key exactly when it
-// begins with the name and an "=" follows right after: no "=" has to be searched for. For a
-// lower-case letter x the only bytes b with (b | 0x20) == x are x and its capital. The name's length
-// is fixed, so the comparison unrolls.
-template <std::size_t N>
-std::optional<std::string_view> valor_con_clave(std::string_view pieza, const char (&nombre)[N]) {
-  constexpr std::size_t largo = N - 1;
-  if (pieza.size() <= largo || pieza[largo] != '=') return std::nullopt;
-  unsigned diferencia = 0;
-  for (std::size_t i = 0; i < largo; ++i) {
-    diferencia |= static_cast<unsigned char>(pieza[i] | 0x20) ^ static_cast<unsigned char>(nombre[i]);
-  }
-  if (diferencia != 0) return std::nullopt;
-  return pieza.substr(largo + 1);
+constexpr std::array<NombreClave, CLAVES_CONSULTA> NOMBRES_CLAVE = {{
+    {"security", ClaveConsulta::Security},
+    {"sni", ClaveConsulta::Sni},
+    {"pbk", ClaveConsulta::Pbk},
+    {"sid", ClaveConsulta::Sid},
+    {"flow", ClaveConsulta::Flow},
+    {"fp", ClaveConsulta::Fp},
+    {"type", ClaveConsulta::Type},
+    {"servicename", ClaveConsulta::ServiceName},
+}};
+
+// Every known name is lower-case letters only, and for a lower-case letter x the only bytes b with
+// (b | 0x20) == x are x and its capital, so this compares without regard to case, in ASCII only.
+bool clave_es(std::string_view clave, std::string_view nombre) {
+  return std::equal(clave.begin(), clave.end(), nombre.begin(), nombre.end(),
+                    [](char c, char n) { return (c | 0x20) == n; });
 }
 
-// The first letter leaves at most four names to try.
-std::optional<PiezaConocida> pieza_conocida(std::string_view pieza) {
-  std::optional<PiezaConocida> conocida;
-  const auto probar = [pieza, &conocida](ClaveConsulta clave, const auto& nombre) {
-    if (const auto valor = valor_con_clave(pieza, nombre)) conocida = PiezaConocida{clave, *valor};
-    return conocida.has_value();
-  };
-  switch (pieza.empty() ? '\0' : pieza.front() | 0x20) {
-    case 'f':
-      probar(ClaveConsulta::Fp, "fp") || probar(ClaveConsulta::Flow, "flow");
-      break;
-    case 'p':
-      probar(ClaveConsulta::Pbk, "pbk");
-      break;
-    case 's':
-      probar(ClaveConsulta::Sni, "sni") || probar(ClaveConsulta::Sid, "sid") ||
-          probar(ClaveConsulta::Security, "security") || probar(ClaveConsulta::ServiceName, "servicename");
-      break;
-    case 't':
-      probar(ClaveConsulta::Type, "type");
-      break;
-    default:
-      break;
+std::optional<ClaveConsulta> clave_conocida(std::string_view clave) {
+  for (const NombreClave& conocida : NOMBRES_CLAVE) {
+    if (clave_es(clave, conocida.nombre)) return conocida.clave;
   }
-  return conocida;
+  return std::nullopt;
 }
 
 }  // namespace
 
-void ValoresConsulta::anotar(ClaveConsulta clave, std::string_view valor) {
-  if (vista(clave)) return;
-  vistas_ = static_cast<std::uint8_t>(vistas_ | (1u << indice(clave)));
-  valores_[indice(clave)] = {valor.data(), valor.size()};
-}
-
 ValoresConsulta leer_consulta(std::string_view consulta) {
   ValoresConsulta valores;
-  std::size_t leidas = 0;
-  por_piezas(consulta, '&', [&valores, &leidas](std::string_view pieza) {
-    if (const auto conocida = pieza_conocida(pieza)) valores.anotar(conocida->clave, conocida->valor);
-    return ++leidas < MAXIMO_PIEZAS_CONSULTA;
-  });
+  std::string_view resto = consulta;
+  for (std::size_t leidas = 0; leidas < MAXIMO_PIEZAS_CONSULTA; ++leidas) {
+    const std::size_t fin = resto.find('&');
+    const std::string_view pieza = resto.substr(0, fin);
+    const std::size_t igual = pieza.find('=');
+    if (igual != std::string_view::npos && igual > 0) {
+      if (const auto clave = clave_conocida(pieza.substr(0, igual))) valores.anotar(*clave, pieza.substr(igual + 1));
+    }
+    if (fin == std::string_view::npos) break;
+    resto.remove_prefix(fin + 1);
+  }
   return valores;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace sendal {
@@ -19,27 +20,19 @@ class ValoresConsulta {
  public:
   // The value of the key's first occurrence; empty when the key is absent.
   [[nodiscard]] std::string_view operator[](ClaveConsulta clave) const {
-    if (!vista(clave)) return {};
-    const Tramo& tramo = valores_[indice(clave)];
-    return {tramo.inicio, tramo.largo};
+    return valores_[indice(clave)].value_or(std::string_view{});
   }
 
   // Keeps the value unless the key has already been seen: the first occurrence wins.
-  void anotar(ClaveConsulta clave, std::string_view valor);
+  void anotar(ClaveConsulta clave, std::string_view valor) {
+    std::optional<std::string_view>& anotado = valores_[indice(clave)];
+    if (!anotado) anotado = valor;
+  }
 
  private:
-  // A value's place in the query. Left unset until its key is seen: the record is made for every link,
-  // and clearing it costs more than the rest of its making.
-  struct Tramo {
-    const char* inicio;
-    std::size_t largo;
-  };
-
   static constexpr std::size_t indice(ClaveConsulta clave) { return static_cast<std::size_t>(clave); }
-  [[nodiscard]] bool vista(ClaveConsulta clave) const { return (vistas_ >> indice(clave)) & 1u; }
 
-  std::array<Tramo, CLAVES_CONSULTA> valores_;
-  std::uint8_t vistas_ = 0;
+  std::array<std::optional<std::string_view>, CLAVES_CONSULTA> valores_{};
 };
 
 // Reads the first 32 "&"-separated pieces of the query. In each, the key is the text before the first

@@ -1,10 +1,9 @@
 #include "config/enlace.h"
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "comun/caracteres.h"
 #include "comun/espacios.h"
@@ -61,58 +60,37 @@ std::optional<std::uint16_t> leer_puerto(std::string_view texto) {
   return static_cast<std::uint16_t>(valor);
 }
 
-// The rules of the query values are function objects so that each judgement is inlined where it
-// is made.
-constexpr auto es_nombre_de_servidor = [](std::string_view texto) { return texto.empty() || es_nombre_de_host(texto); };
+bool es_nombre_de_servidor(std::string_view texto) { return texto.empty() || es_nombre_de_host(texto); }
 
-constexpr auto es_clave_publica = [](std::string_view texto) {
+bool es_clave_publica(std::string_view texto) {
   return !texto.empty() && texto.size() <= MAXIMO_CLAVE_PUBLICA && todo_de_clase(texto, DE_CLAVE);
-};
+}
 
-constexpr auto es_identificador_corto = [](std::string_view texto) {
+bool es_identificador_corto(std::string_view texto) {
   return texto.size() <= MAXIMO_IDENTIFICADOR_CORTO && todo_de_clase(texto, HEXADECIMAL);
-};
+}
 
-constexpr auto es_nombre_de_huella = [](std::string_view texto) {
-  return !texto.empty() && todo_de_clase(texto, ALFANUMERICO);
-};
+bool es_nombre_de_huella(std::string_view texto) { return !texto.empty() && todo_de_clase(texto, ALFANUMERICO); }
 
 // A query value after percent-decoding, and whether it passes the rule of its field.
 struct Juzgado {
-  std::string_view texto;
+  std::string texto;
   bool valido;
 };
 
-// The decoded values of the query. A value that already passes its rule as written holds no "%" and
-// no byte above 0x7F (no rule admits them), so it decodes to itself and is used in place; only the
-// others are decoded, each into its own store, since the views live until the node is built.
-class ValoresDecodificados {
- public:
-  explicit ValoresDecodificados(std::string_view consulta) : crudos_(leer_consulta(consulta)) {}
+// A value that passes its rule as written holds no "%" and no byte above 0x7F (no rule admits them), so
+// it decodes to itself; only the others are decoded before they are judged.
+Juzgado juzgar(std::string_view crudo, bool (*regla)(std::string_view)) {
+  if (regla(crudo)) return {std::string(crudo), true};
+  std::string texto = decodificar_porcentaje(crudo);
+  const bool valido = regla(texto);
+  return {std::move(texto), valido};
+}
 
-  template <class Regla>
-  Juzgado juzgar(ClaveConsulta clave, Regla regla) {
-    const std::string_view crudo = crudos_[clave];
-    if (regla(crudo)) return {crudo, true};
-    if (!decodificar_cambia(crudo)) return {crudo, false};
-    const std::string_view texto = decodificar_porcentaje(crudo, almacen(clave));
-    return {texto, regla(texto)};
-  }
-
-  bool es(ClaveConsulta clave, std::string_view esperado) {
-    return juzgar(clave, [esperado](std::string_view v) { return v == esperado; }).valido;
-  }
-
- private:
-  // Most links need no decoding at all, so the stores are only made when one is needed.
-  std::string& almacen(ClaveConsulta clave) {
-    if (!almacenes_) almacenes_ = std::make_unique<std::array<std::string, CLAVES_CONSULTA>>();
-    return (*almacenes_)[static_cast<std::size_t>(clave)];
-  }
-
-  ValoresConsulta crudos_;
-  std::unique_ptr<std::array<std::string, CLAVES_CONSULTA>> almacenes_;
-};
+// Whether the value, percent-decoded, is exactly `esperado`.
+bool es(std::string_view crudo, std::string_view esperado) {
+  return crudo == esperado || decodificar_porcentaje(crudo) == esperado;
+}
 
 }  // namespace
 
@@ -138,45 +116,41 @@ std::expected<Nodo, ErrorEnlace> analizar_enlace(std::string_view entrada) {
   const std::optional<std::uint16_t> puerto = leer_puerto(servidor_y_puerto.substr(dos_puntos + 1));
   if (!puerto) return fallo(TipoErrorEnlace::PuertoInvalido);
 
-  ValoresDecodificados valores(consulta);
-  if (!valores.es(ClaveConsulta::Security, "reality")) return fallo(TipoErrorEnlace::NoEsReality);
+  const ValoresConsulta valores = leer_consulta(consulta);
+  if (!es(valores[ClaveConsulta::Security], "reality")) return fallo(TipoErrorEnlace::NoEsReality);
 
-  const Juzgado sni = valores.juzgar(ClaveConsulta::Sni, es_nombre_de_servidor);
+  Juzgado sni = juzgar(valores[ClaveConsulta::Sni], es_nombre_de_servidor);
   if (sni.texto.size() > MAXIMO_NOMBRE_SERVIDOR) return fallo(TipoErrorEnlace::ServidorDemasiadoLargo);
   if (!sni.valido) return caracter_no_permitido(CampoEnlace::NombreDeServidor);
 
-  const Juzgado clave_publica = valores.juzgar(ClaveConsulta::Pbk, es_clave_publica);
+  Juzgado clave_publica = juzgar(valores[ClaveConsulta::Pbk], es_clave_publica);
   if (clave_publica.texto.empty()) return fallo(TipoErrorEnlace::FaltaClavePublica);
   if (!clave_publica.valido) return caracter_no_permitido(CampoEnlace::ClavePublica);
 
-  const Juzgado identificador_corto = valores.juzgar(ClaveConsulta::Sid, es_identificador_corto);
+  Juzgado identificador_corto = juzgar(valores[ClaveConsulta::Sid], es_identificador_corto);
   if (!identificador_corto.valido) return caracter_no_permitido(CampoEnlace::IdentificadorCorto);
 
-  const Juzgado huella = valores.juzgar(ClaveConsulta::Fp, es_nombre_de_huella);
-  const bool es_grpc = valores.es(ClaveConsulta::Type, "grpc");
+  Juzgado huella = juzgar(valores[ClaveConsulta::Fp], es_nombre_de_huella);
+  const bool es_grpc = es(valores[ClaveConsulta::Type], "grpc");
   // The vision flow needs a raw TLS stream, which gRPC does not give.
-  const bool es_vision = !es_grpc && valores.es(ClaveConsulta::Flow, FLUJO_VISION);
-  std::string_view servicio_grpc;
+  const bool es_vision = !es_grpc && es(valores[ClaveConsulta::Flow], FLUJO_VISION);
+  std::string servicio_grpc;
   if (es_grpc) {
-    const Juzgado servicio = valores.juzgar(ClaveConsulta::ServiceName, es_nombre_de_host);
-    servicio_grpc = servicio.valido ? servicio.texto : SERVICIO_GRPC_POR_DEFECTO;
+    Juzgado servicio = juzgar(valores[ClaveConsulta::ServiceName], es_nombre_de_host);
+    servicio_grpc = servicio.valido ? std::move(servicio.texto) : std::string(SERVICIO_GRPC_POR_DEFECTO);
   }
 
-  std::string almacen_etiqueta;
-  const std::string_view etiqueta = etiqueta_limpia(fragmento, host, *puerto, almacen_etiqueta);
-  const CamposNodo campos{.uuid = usuario,
-                          .host = host,
-                          .port = *puerto,
-                          .sni = sni.texto,
-                          .public_key = clave_publica.texto,
-                          .short_id = identificador_corto.texto,
-                          .fingerprint = huella.valido ? huella.texto : HUELLA_POR_DEFECTO,
-                          .flow = es_vision ? FLUJO_VISION : std::string_view{},
-                          .transport = es_grpc ? "grpc" : "tcp",
-                          .grpc_service = servicio_grpc,
-                          .label = etiqueta};
-  // Built in place in the result: moving a finished node would copy its table of ends again.
-  return std::expected<Nodo, ErrorEnlace>(std::in_place, campos);
+  return Nodo{.uuid = std::string(usuario),
+              .host = std::string(host),
+              .port = *puerto,
+              .sni = std::move(sni.texto),
+              .public_key = std::move(clave_publica.texto),
+              .short_id = std::move(identificador_corto.texto),
+              .fingerprint = huella.valido ? std::move(huella.texto) : std::string(HUELLA_POR_DEFECTO),
+              .flow = es_vision ? std::string(FLUJO_VISION) : std::string(),
+              .transport = es_grpc ? "grpc" : "tcp",
+              .grpc_service = std::move(servicio_grpc),
+              .label = etiqueta_limpia(fragmento, host, *puerto)};
 }
 
 }  // namespace sendal

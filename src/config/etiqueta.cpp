@@ -16,32 +16,27 @@ constexpr bool es_llano(char c) { return c >= 0x20 && c < 0x7F && c != '%'; }
 
 }  // namespace
 
-std::string_view etiqueta_limpia(std::string_view fragmento, std::string_view host, std::uint16_t puerto,
-                                 std::string& almacen) {
-  // The usual name is plain ASCII: then the label is the fragment itself, or its first 80 characters.
+std::string etiqueta_limpia(std::string_view fragmento, std::string_view host, std::uint16_t puerto) {
+  // The usual name is plain ASCII: it is copied in one piece, and only what follows is decoded.
   std::size_t guardados = 0;
   while (guardados < fragmento.size() && guardados < MAXIMO_CARACTERES_ETIQUETA && es_llano(fragmento[guardados])) {
     ++guardados;
   }
-  if (guardados > 0 && (guardados == fragmento.size() || guardados == MAXIMO_CARACTERES_ETIQUETA)) {
-    return fragmento.substr(0, guardados);
-  }
+  std::string etiqueta(fragmento.substr(0, guardados));
 
-  almacen.assign(fragmento.substr(0, guardados));
   BytesPorcentaje fuente(fragmento.substr(guardados));
   while (guardados < MAXIMO_CARACTERES_ETIQUETA && !fuente.vacia()) {
     const char32_t caracter = leer_caracter(fuente);
     if (es_control(caracter)) continue;
-    anadir_utf8(almacen, caracter);
+    anadir_utf8(etiqueta, caracter);
     ++guardados;
   }
-  if (almacen.empty()) {
+  if (etiqueta.empty()) {
     std::array<char, 8> cifras{};
     const auto fin = std::to_chars(cifras.data(), cifras.data() + cifras.size(), puerto).ptr;
-    almacen.reserve(host.size() + 1 + static_cast<std::size_t>(fin - cifras.data()));
-    almacen.append(host).append(":").append(cifras.data(), fin);
+    etiqueta.append(host).append(":").append(cifras.data(), fin);
   }
-  return almacen;
+  return etiqueta;
 }
 
 }  // namespace sendal

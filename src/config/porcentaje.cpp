@@ -20,18 +20,11 @@ void BytesPorcentaje::leer() {
   }
 }
 
-bool decodificar_cambia(std::string_view texto) {
-  for (const char c : texto) {
-    if (c == '%' || static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
-}
-
-std::string_view decodificar_porcentaje(std::string_view texto, std::string& almacen) {
-  almacen.clear();
+std::string decodificar_porcentaje(std::string_view texto) {
+  std::string decodificado;
   BytesPorcentaje fuente(texto);
-  while (!fuente.vacia()) anadir_utf8(almacen, leer_caracter(fuente));
-  return almacen;
+  while (!fuente.vacia()) anadir_utf8(decodificado, leer_caracter(fuente));
+  return decodificado;
 }
 
 }  // namespace sendal

@@ -29,11 +29,7 @@ class BytesPorcentaje {
   unsigned char byte_ = 0;
 };
 
-// Whether decoding could change the text: only a "%" or a byte above 0x7F can.
-[[nodiscard]] bool decodificar_cambia(std::string_view texto);
-
-// The percent-decoded text read as UTF-8, with each maximal invalid subsequence replaced by U+FFFD,
-// written into `almacen`. A caller that can use a text as it stands asks decodificar_cambia first.
-[[nodiscard]] std::string_view decodificar_porcentaje(std::string_view texto, std::string& almacen);
+// The percent-decoded text read as UTF-8, with each maximal invalid subsequence replaced by U+FFFD.
+[[nodiscard]] std::string decodificar_porcentaje(std::string_view texto);
 
 }  // namespace sendal

@@ -41,7 +41,7 @@ void poner_inicio(Estado& estado, ConexionNucleo& conexion, const EntornoEstado&
 void completar(Estado& estado, ConexionNucleo& conexion, const EntornoEstado& entorno) {
   estado.protecciones = sondear_protecciones(entorno.programa_nft);
   auto nodo = conexion.nodo_actual.bloquear();
-  if (!nodo.roto() && nodo->has_value()) estado.nodo = std::string((*nodo)->label());
+  if (!nodo.roto() && nodo->has_value()) estado.nodo = (*nodo)->label;
 }
 
 }  // namespace

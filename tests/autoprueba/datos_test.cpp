@@ -65,7 +65,7 @@ TEST(Datos, EntradasExtremas) {
   }
   const auto octava = analizar_enlace(entradas[7]);
   ASSERT_TRUE(octava.has_value());
-  EXPECT_EQ(octava->label(), "h:443");
+  EXPECT_EQ(octava->label, "h:443");
 }
 
 }  // namespace

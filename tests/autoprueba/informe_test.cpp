@@ -43,9 +43,9 @@ TEST(Informe, ConPiezasCorrectasNoFallaNadaYSeRepiteIgual) {
 }
 
 std::expected<Nodo, ErrorEnlace> acepta_todo(std::string_view) {
-  return Nodo({.uuid = "3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9", .host = "1.2.3.4\"", .port = 443, .sni = "",
-               .public_key = "k", .short_id = "", .fingerprint = "chrome", .flow = "", .transport = "tcp",
-               .grpc_service = "", .label = "x"});
+  return Nodo{.uuid = "3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9", .host = "1.2.3.4\"", .port = 443, .sni = "",
+              .public_key = "k", .short_id = "", .fingerprint = "chrome", .flow = "", .transport = "tcp",
+              .grpc_service = "", .label = "x"};
 }
 
 std::expected<Nodo, ErrorEnlace> rechaza_todo(std::string_view) {

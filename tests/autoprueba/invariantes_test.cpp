@@ -14,57 +14,57 @@
 namespace sendal {
 namespace {
 
-CamposNodo campos_sanos() {
-  return {.uuid = "3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9", .host = "h", .port = 443, .sni = "s",
-          .public_key = "k", .short_id = "ab", .fingerprint = "chrome", .flow = "xtls-rprx-vision",
-          .transport = "tcp", .grpc_service = "", .label = "\xE2\x80\xAE\xEF\xBF\xBD nombre"};
+Nodo nodo_sano() {
+  return Nodo{.uuid = "3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9", .host = "h", .port = 443, .sni = "s",
+              .public_key = "k", .short_id = "ab", .fingerprint = "chrome", .flow = "xtls-rprx-vision",
+              .transport = "tcp", .grpc_service = "", .label = "\xE2\x80\xAE\xEF\xBF\xBD nombre"};
 }
 
 struct Caso {
   std::string nombre;
-  void (*estropear)(CamposNodo&);
+  void (*estropear)(Nodo&);
   std::optional<std::string> esperado;
 };
 
 TEST(Invariantes, PrimeraViolacionConSuTexto) {
   const Caso casos[] = {
-      {"sano", [](CamposNodo&) {}, std::nullopt},
-      {"comilla en uuid", [](CamposNodo& n) { n.uuid = "a\"b"; }, R"(caracter '"' colado en uuid: "a\"b")"},
-      {"barra en host", [](CamposNodo& n) { n.host = "a\\b"; }, R"(caracter '\\' colado en host: "a\\b")"},
-      {"salto en sni", [](CamposNodo& n) { n.sni = "a\nb"; }, R"(caracter '\n' colado en sni: "a\nb")"},
-      {"retorno en clave", [](CamposNodo& n) { n.public_key = "a\rb"; },
+      {"sano", [](Nodo&) {}, std::nullopt},
+      {"comilla en uuid", [](Nodo& n) { n.uuid = "a\"b"; }, R"(caracter '"' colado en uuid: "a\"b")"},
+      {"barra en host", [](Nodo& n) { n.host = "a\\b"; }, R"(caracter '\\' colado en host: "a\\b")"},
+      {"salto en sni", [](Nodo& n) { n.sni = "a\nb"; }, R"(caracter '\n' colado en sni: "a\nb")"},
+      {"retorno en clave", [](Nodo& n) { n.public_key = "a\rb"; },
        R"(caracter '\r' colado en clave publica: "a\rb")"},
-      {"nulo en id corto", [](CamposNodo& n) { n.short_id = std::string_view("a\0b", 3); },
+      {"nulo en id corto", [](Nodo& n) { n.short_id = std::string("a\0b", 3); },
        R"(caracter '\0' colado en id corto: "a\0b")"},
-      {"llave en huella", [](CamposNodo& n) { n.fingerprint = "{x"; }, R"(caracter '{' colado en huella: "{x")"},
-      {"llave de cierre", [](CamposNodo& n) { n.host = "x}"; }, R"(caracter '}' colado en host: "x}")"},
-      {"campo antes que caracter", [](CamposNodo& n) {
+      {"llave en huella", [](Nodo& n) { n.fingerprint = "{x"; }, R"(caracter '{' colado en huella: "{x")"},
+      {"llave de cierre", [](Nodo& n) { n.host = "x}"; }, R"(caracter '}' colado en host: "x}")"},
+      {"campo antes que caracter", [](Nodo& n) {
          n.uuid = "}";
          n.host = "\"";
        },
        R"(caracter '}' colado en uuid: "}")"},
-      {"caracter antes en su orden", [](CamposNodo& n) { n.sni = "}\"\t"; }, R"(caracter '"' colado en sni: "}\"\t")"},
-      {"campos antes que puerto", [](CamposNodo& n) {
+      {"caracter antes en su orden", [](Nodo& n) { n.sni = "}\"\t"; }, R"(caracter '"' colado en sni: "}\"\t")"},
+      {"campos antes que puerto", [](Nodo& n) {
          n.port = 0;
          n.fingerprint = "\\";
        },
        R"(caracter '\\' colado en huella: "\\")"},
-      {"puerto 0", [](CamposNodo& n) { n.port = 0; }, "puerto 0 aceptado"},
-      {"flujo desconocido", [](CamposNodo& n) { n.flow = "xtls-rprx-direct\xE2\x80\xAE"; },
+      {"puerto 0", [](Nodo& n) { n.port = 0; }, "puerto 0 aceptado"},
+      {"flujo desconocido", [](Nodo& n) { n.flow = "xtls-rprx-direct\xE2\x80\xAE"; },
        R"(flow desconocido aceptado: "xtls-rprx-direct\u{202e}")"},
-      {"control en etiqueta", [](CamposNodo& n) { n.label = "a\xC2\x85"; }, "caracter de control en la etiqueta"},
-      {"borrar en etiqueta", [](CamposNodo& n) { n.label = "\x7F"; }, "caracter de control en la etiqueta"},
+      {"control en etiqueta", [](Nodo& n) { n.label = "a\xC2\x85"; }, "caracter de control en la etiqueta"},
+      {"borrar en etiqueta", [](Nodo& n) { n.label = "\x7F"; }, "caracter de control en la etiqueta"},
       // Fields outside the list may hold anything: the builder writes them through a JSON library.
-      {"campos sin vigilar", [](CamposNodo& n) {
+      {"campos sin vigilar", [](Nodo& n) {
          n.transport = "\"";
          n.grpc_service = "{";
        },
        std::nullopt},
   };
   for (const Caso& caso : casos) {
-    CamposNodo campos = campos_sanos();
-    caso.estropear(campos);
-    EXPECT_EQ(comprobar_invariantes(Nodo(campos)), caso.esperado) << caso.nombre;
+    Nodo nodo = nodo_sano();
+    caso.estropear(nodo);
+    EXPECT_EQ(comprobar_invariantes(nodo), caso.esperado) << caso.nombre;
   }
 }
 

@@ -15,8 +15,8 @@ std::string leer_fixture(const std::string& nombre) {
   return {std::istreambuf_iterator<char>(archivo), {}};
 }
 
-CamposNodo campos_tcp() {
-  return {.uuid = "3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9",
+Nodo nodo_tcp() {
+  return Nodo{.uuid = "3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9",
               .host = "104.21.112.117",
               .port = 443,
               .sni = "www.digicert.com",
@@ -30,8 +30,8 @@ CamposNodo campos_tcp() {
 }
 
 // No server name, no short id and no flow: all three are still written, as empty texts.
-CamposNodo campos_grpc() {
-  return {.uuid = "0A1B2C3D-4E5F-6A7B-8C9D-0E1F2A3B4C5D",
+Nodo nodo_grpc() {
+  return Nodo{.uuid = "0A1B2C3D-4E5F-6A7B-8C9D-0E1F2A3B4C5D",
               .host = "grpc.example.net",
               .port = 8443,
               .sni = "",
@@ -45,18 +45,18 @@ CamposNodo campos_grpc() {
 }
 
 TEST(Configuracion, DocumentoTcpByteAByte) {
-  EXPECT_EQ(serializar_configuracion(construir_configuracion(Nodo(campos_tcp()))), leer_fixture("config_tcp.json"));
+  EXPECT_EQ(serializar_configuracion(construir_configuracion(nodo_tcp())), leer_fixture("config_tcp.json"));
 }
 
 TEST(Configuracion, DocumentoGrpcByteAByte) {
-  EXPECT_EQ(serializar_configuracion(construir_configuracion(Nodo(campos_grpc()))), leer_fixture("config_grpc.json"));
+  EXPECT_EQ(serializar_configuracion(construir_configuracion(nodo_grpc())), leer_fixture("config_grpc.json"));
 }
 
 TEST(Configuracion, LaEtiquetaNuncaSeEscribe) {
-  CamposNodo otro = campos_tcp();
+  Nodo otro = nodo_tcp();
   otro.label = "otra \"etiqueta\" \xE2\x80\xAE";
-  EXPECT_EQ(serializar_configuracion(construir_configuracion(Nodo(otro))),
-            serializar_configuracion(construir_configuracion(Nodo(campos_tcp()))));
+  EXPECT_EQ(serializar_configuracion(construir_configuracion(otro)),
+            serializar_configuracion(construir_configuracion(nodo_tcp())));
 }
 
 TEST(Configuracion, PuertosLocalesFijos) {
@@ -66,16 +66,16 @@ TEST(Configuracion, PuertosLocalesFijos) {
 }
 
 TEST(Configuracion, ValoresInvalidosNoLanzan) {
-  CamposNodo raro = campos_tcp();
+  Nodo raro = nodo_tcp();
   raro.sni = "\xFF";
-  EXPECT_NO_THROW((void)serializar_configuracion(construir_configuracion(Nodo(raro))));
-  EXPECT_NO_THROW((void)nodo_a_json(Nodo(raro)));
+  EXPECT_NO_THROW((void)serializar_configuracion(construir_configuracion(raro)));
+  EXPECT_NO_THROW((void)nodo_a_json(raro));
 }
 
 TEST(NodoJson, OnceMiembrosEnOrdenDeCampos) {
-  CamposNodo campos = campos_grpc();
-  campos.label = "a\"b \xC3\xA9";
-  EXPECT_EQ(nodo_a_json(Nodo(campos)),
+  Nodo nodo = nodo_grpc();
+  nodo.label = "a\"b \xC3\xA9";
+  EXPECT_EQ(nodo_a_json(nodo),
             R"({"uuid":"0A1B2C3D-4E5F-6A7B-8C9D-0E1F2A3B4C5D","host":"grpc.example.net","port":8443,"sni":"",)"
             R"("public_key":"Zx9-_=","short_id":"","fingerprint":"firefox","flow":"","transport":"grpc",)"
             R"("grpc_service":"my.svc","label":"a\"b )"

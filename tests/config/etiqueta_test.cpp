@@ -13,7 +13,7 @@ const std::string U = "3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9";
 std::string etiqueta_de(const std::string& enlace) {
   const auto nodo = analizar_enlace(enlace);
   if (!nodo) return "rechazado: " + texto(nodo.error());
-  return std::string(nodo->label());
+  return nodo->label;
 }
 
 TEST(Etiqueta, SaleDelFragmentoDecodificadoYLimpio) {

@@ -1,21 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "config/porcentaje.h"
 
 namespace sendal {
 namespace {
 
-const std::string FFFD = "\xEF\xBF\xBD";
-
-struct Caso {
-  std::string entrada;
-  std::string esperada;
-};
-
 TEST(Porcentaje, DecodificaBytesYLuegoReparaElUtf8) {
-  const Caso casos[] = {
+  const std::string FFFD = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> casos[] = {
       {"sin cambios", "sin cambios"},
       {"a%20b", "a b"},
       {"%4a%4A", "JJ"},
@@ -36,10 +31,7 @@ TEST(Porcentaje, DecodificaBytesYLuegoReparaElUtf8) {
       {"\xFF", FFFD},
       {"%F0%9F%98%80", "\xF0\x9F\x98\x80"},
   };
-  for (const Caso& caso : casos) {
-    std::string almacen;
-    EXPECT_EQ(decodificar_porcentaje(caso.entrada, almacen), caso.esperada) << caso.entrada;
-  }
+  for (const auto& [entrada, esperada] : casos) EXPECT_EQ(decodificar_porcentaje(entrada), esperada) << entrada;
 }
 
 }  // namespace

@@ -127,8 +127,7 @@ class Nucleo : public ::testing::Test {
   DirectorioTemporal directorio_;
   ConexionNucleo conexion_;
   RutasNucleo rutas_{.nucleo = NUCLEO, .config = directorio_ / "datos" / "config.json"};
-  Nodo nodo_{
-      {.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811", .host = "nodo.example", .port = 443, .transport = "tcp"}};
+  Nodo nodo_{.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811", .host = "nodo.example", .port = 443, .transport = "tcp"};
 };
 
 TEST_F(Nucleo, SinEjecutableNombraLaRutaYNoEscribeNada) {
