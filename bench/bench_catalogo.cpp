@@ -79,21 +79,11 @@ void procesados(benchmark::State& estado) {
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * datos().documento.size()));
 }
 
-// The reader (like the repair) takes over the text it is given, so each iteration hands it a fresh copy
-// of the document, made outside the timed part: what is timed is the work on the same bytes every time.
-std::string copia_sin_medir(benchmark::State& estado) {
-  estado.PauseTiming();
-  std::string cuerpo = datos().documento;
-  estado.ResumeTiming();
-  return cuerpo;
-}
-
 void verificar_y_leer(benchmark::State& estado) {
   const Datos& d = datos();
   for (auto _ : estado) {
-    std::string cuerpo = copia_sin_medir(estado);
-    if (!sendal::verificar_firma(cuerpo, d.firma, d.clave)) estado.SkipWithError("la firma no verifica");
-    auto catalogo = sendal::leer_catalogo(std::move(cuerpo));
+    if (!sendal::verificar_firma(d.documento, d.firma, d.clave)) estado.SkipWithError("la firma no verifica");
+    auto catalogo = sendal::leer_catalogo(d.documento);
     benchmark::DoNotOptimize(catalogo);
   }
   procesados(estado);
@@ -108,9 +98,10 @@ void verificar(benchmark::State& estado) {
 BENCHMARK(verificar)->Unit(benchmark::kMillisecond);
 
 void leer(benchmark::State& estado) {
+  const Datos& d = datos();
   std::size_t nodos = 0;
   for (auto _ : estado) {
-    auto catalogo = sendal::leer_catalogo(copia_sin_medir(estado));
+    auto catalogo = sendal::leer_catalogo(d.documento);
     if (!catalogo) estado.SkipWithError(catalogo.error().c_str());
     nodos = catalogo->nodes.size();
     benchmark::DoNotOptimize(catalogo);
@@ -133,7 +124,10 @@ BENCHMARK(escribir)->Unit(benchmark::kMillisecond);
 // What a download does to its body before the check: the UTF-8 repair of the text it owns.
 void reparar_cuerpo(benchmark::State& estado) {
   for (auto _ : estado) {
-    std::string texto = sendal::reparar_utf8(copia_sin_medir(estado));
+    estado.PauseTiming();
+    std::string cuerpo = datos().documento;
+    estado.ResumeTiming();
+    std::string texto = sendal::reparar_utf8(std::move(cuerpo));
     benchmark::DoNotOptimize(texto);
   }
   procesados(estado);

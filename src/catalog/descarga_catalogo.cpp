@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 #include "catalog/firma.h"
 #include "catalog/lector_catalogo.h"
@@ -32,15 +31,14 @@ std::expected<Catalogo, ErrorCatalogo> descargar_catalogo(const FuentesCatalogo&
   ClienteHttp cliente(fuentes.raices_pem, fuentes.tiempos, cancelacion);
   bool hubo_documento = false;
   for (const std::string_view base : fuentes.espejos) {
-    auto documento = descargar_texto(cliente, rellenar("{}/servers.json", {base}));
+    const auto documento = descargar_texto(cliente, rellenar("{}/servers.json", {base}));
     if (!documento) continue;
     hubo_documento = true;
     // A document and its signature always come from the same mirror.
     const auto firma = descargar_texto(cliente, rellenar("{}/servers.json.sig", {base}));
     if (!firma || !verificar_firma(*documento, *firma, fuentes.clave_publica_base64)) continue;
 
-    // Only now, verified, does the body go to the reader, which keeps it.
-    auto catalogo = leer_catalogo(std::move(*documento));
+    auto catalogo = leer_catalogo(*documento);
     if (!catalogo) return std::unexpected(ErrorCatalogo{.tipo = TipoErrorCatalogo::Ilegible, .descripcion = catalogo.error()});
     if (catalogo->version < ultima) {
       return std::unexpected(

@@ -4,8 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,7 +96,7 @@ class Lector {
   [[nodiscard]] const Fallo& fallo() const { return fallo_; }
 
   bool leer_u32(std::uint32_t& destino);
-  bool leer_texto(std::string_view& destino);
+  bool leer_texto(std::string& destino);
   bool leer_booleano(bool& destino);
   bool leer_nodos(std::vector<NodoCatalogo>& destino);
 
@@ -119,7 +117,6 @@ class Lector {
   bool leer_cuatro_hex(char32_t& unidad);
   bool leer_numero(std::string_view& literal, bool& entero);
   bool leer_palabra(std::string_view palabra);
-  std::string_view conservar(std::string_view texto);
   bool validar_utf8(std::size_t desde, std::size_t hasta);
 
   bool abrir(bool& vacio);
@@ -144,8 +141,6 @@ class Lector {
   std::size_t i_ = 0;
   // The decoded text of the last string read that held escapes (strings without any are read in place).
   std::string escrita_;
-  // Where the decoded texts that the catalog keeps go; made on the first one.
-  std::shared_ptr<std::deque<std::string>> decodificados_;
   Fallo fallo_;
 };
 
@@ -181,7 +176,6 @@ std::optional<Catalogo> Lector::documento() {
     fallar_aqui("trailing characters");
     return std::nullopt;
   }
-  catalogo.decodificados = std::move(decodificados_);
   return catalogo;
 }
 
@@ -208,20 +202,12 @@ bool Lector::leer_u32(std::uint32_t& destino) {
   return true;
 }
 
-bool Lector::leer_texto(std::string_view& destino) {
+bool Lector::leer_texto(std::string& destino) {
   Valor v;
   if (!leer_valor(v)) return false;
   if (v.clase != Clase::Cadena) return tipo_invalido(v, "a string");
-  destino = conservar(v.texto);
+  destino.assign(v.texto);
   return true;
-}
-
-// A view of the document is kept as it is; a decoded text lives in escrita_, which the next string
-// overwrites, so it moves to the catalog's own storage and the view follows it there.
-std::string_view Lector::conservar(std::string_view texto) {
-  if (texto.data() != escrita_.data()) return texto;
-  if (!decodificados_) decodificados_ = std::make_shared<std::deque<std::string>>();
-  return decodificados_->emplace_back(std::move(escrita_));
 }
 
 bool Lector::leer_booleano(bool& destino) {
@@ -548,14 +534,10 @@ std::string con_posicion(const Fallo& fallo, std::string_view texto) {
 
 }  // namespace
 
-std::expected<Catalogo, std::string> leer_catalogo(std::string documento) {
-  auto propio = std::make_shared<const std::string>(std::move(documento));
-  Lector lector(*propio);
-  if (auto catalogo = lector.documento()) {
-    catalogo->documento = std::move(propio);
-    return std::move(*catalogo);
-  }
-  return std::unexpected(con_posicion(lector.fallo(), *propio));
+std::expected<Catalogo, std::string> leer_catalogo(std::string_view documento) {
+  Lector lector(documento);
+  if (auto catalogo = lector.documento()) return std::move(*catalogo);
+  return std::unexpected(con_posicion(lector.fallo(), documento));
 }
 
 }  // namespace sendal

@@ -2,14 +2,14 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "catalog/catalogo.h"
 
 namespace sendal {
 
 // Strict, typed reading of the catalog document. The error is one line of the form
-// "{description} at line {n} column {m}" (1-based; the column counts characters). The catalog keeps
-// the document, and its texts are views of it.
-[[nodiscard]] std::expected<Catalogo, std::string> leer_catalogo(std::string documento);
+// "{description} at line {n} column {m}" (1-based; the column counts characters).
+[[nodiscard]] std::expected<Catalogo, std::string> leer_catalogo(std::string_view documento);
 
 }  // namespace sendal

@@ -170,9 +170,8 @@ TEST(LeerCatalogo, CadaByteEspecialSeVeEnCualquierPosicionDeUnaCadenaLarga) {
   }
 }
 
-// The texts are views of storage the catalog shares: a copy or a moved catalog must still read them
-// once the catalog that was read is gone. Plain and decoded texts, short ones (which would sit inside
-// a string object) and long ones.
+// A copy or a moved catalog keeps its texts once the catalog that was read is gone: plain and decoded
+// texts, short ones (which sit inside a string object) and long ones.
 TEST(LeerCatalogo, LosTextosSiguenEnCopiasYMovimientosDelCatalogoLeido) {
   const std::string documento =
       R"({"updated":"2024-06-01T00:00:00Z","nodes":[{"name":"N\u00f1","countryCode":"es","flag":"\ud83c\udde8\ud83c\uddf4",)"
