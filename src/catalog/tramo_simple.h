@@ -2,8 +2,6 @@
 
 #include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -12,10 +10,10 @@
 
 namespace sendal {
 
-// Most of a catalog is string content, so it is passed over a block at a time: returns the position
-// of the first byte from `desde` that ends a plain stretch ('"', '\\' or a control character), or the
-// size of the text when there is none; sets `alto` when a byte of 0x80 or more was passed over (and
-// leaves it as it was otherwise).
+// Most of a catalog is string content, so it is passed over sixteen bytes at a time (byte by byte in
+// the tail, and everywhere without SSE2): returns the position of the first byte from `desde` that ends
+// a plain stretch ('"', '\\' or a control character), or the size of the text when there is none; sets
+// `alto` when a byte of 0x80 or more was passed over (and leaves it as it was otherwise).
 [[nodiscard]] inline std::size_t fin_de_tramo_simple(std::string_view texto, std::size_t desde, bool& alto) {
   std::size_t j = desde;
 #if defined(__SSE2__)
@@ -40,35 +38,6 @@ namespace sendal {
     j += 16;
   }
   if (_mm_movemask_epi8(altos) != 0) alto = true;
-#else
-  constexpr std::uint64_t BYTES_0x01 = 0x0101010101010101;
-  constexpr std::uint64_t BYTES_0x80 = 0x8080808080808080;
-  // Flags (0x80) the bytes of the word below n (n at most 0x80). A borrow can flag a byte wrongly, but
-  // only above one that is flagged rightly, so the lowest flag is always right.
-  const auto bytes_menores = [](std::uint64_t palabra, std::uint64_t n) {
-    return (palabra - BYTES_0x01 * n) & ~palabra & BYTES_0x80;
-  };
-  std::uint64_t altos = 0;
-  while (texto.size() - j >= 8) {
-    std::uint64_t palabra;
-    std::memcpy(&palabra, texto.data() + j, 8);
-    const std::uint64_t especiales = bytes_menores(palabra, 0x20) | bytes_menores(palabra ^ (BYTES_0x01 * '"'), 1) |
-                                     bytes_menores(palabra ^ (BYTES_0x01 * '\\'), 1);
-    if (especiales == 0) {
-      altos |= palabra;
-      j += 8;
-      continue;
-    }
-    // In little-endian order the lowest flag is the first byte in the text; elsewhere the byte loop
-    // below finds it.
-    if constexpr (std::endian::native == std::endian::little) {
-      const int delante = std::countr_zero(especiales) / 8;
-      altos |= palabra & ((std::uint64_t{1} << (8 * delante)) - 1);
-      j += static_cast<std::size_t>(delante);
-    }
-    break;
-  }
-  if (altos & BYTES_0x80) alto = true;
 #endif
   for (; j < texto.size(); ++j) {
     const auto b = static_cast<unsigned char>(texto[j]);
