@@ -41,7 +41,7 @@ class NucleoEnMarcha {
   sendal::ConexionNucleo conexion;
 
  private:
-  const sendal::pruebas::DirectorioTemporal directorio_;
+  const sendal::prueba::DirectorioTemporal directorio_;
   const std::filesystem::path config_ = directorio_ / "config.json";
   const std::expected<void, sendal::ErrorNucleo> arrancado_;
 };
@@ -87,7 +87,7 @@ BENCHMARK(sonda_nft_sola)->Unit(benchmark::kMillisecond);
 // Each round puts a freshly spawned core in the slot (outside the timing, without the start's grace
 // period) and times the kill, the reap and the file deletion.
 void detener_nucleo_vivo(benchmark::State& estado) {
-  const sendal::pruebas::DirectorioTemporal directorio_banco;
+  const sendal::prueba::DirectorioTemporal directorio_banco;
   const auto config = directorio_banco / "config.json";
   sendal::ConexionNucleo conexion;
   for (auto _ : estado) {

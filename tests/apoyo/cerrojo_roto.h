@@ -4,7 +4,7 @@
 
 #include "comun/cerrojo.h"
 
-namespace sendal::pruebas {
+namespace sendal::prueba {
 
 // Leaves the lock broken the way a real holder would: by ending abnormally while holding it. The value
 // is left as it was.
@@ -17,4 +17,4 @@ void romper(Cerrojo<T>& cerrojo) {
   }
 }
 
-}  // namespace sendal::pruebas
+}  // namespace sendal::prueba

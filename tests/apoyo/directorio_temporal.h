@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace sendal::pruebas {
+namespace sendal::prueba {
 
 // A fresh directory under the system's temporary directory, removed with everything in it at the end.
 class DirectorioTemporal {
@@ -30,4 +30,4 @@ class DirectorioTemporal {
   std::filesystem::path ruta_;
 };
 
-}  // namespace sendal::pruebas
+}  // namespace sendal::prueba

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-namespace sendal::pruebas {
+namespace sendal::prueba {
 
 // True while the pid names a process, zombies included.
 inline bool existe_proceso(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
@@ -25,4 +25,4 @@ inline int nucleos_hijos() {
   return cuenta;
 }
 
-}  // namespace sendal::pruebas
+}  // namespace sendal::prueba

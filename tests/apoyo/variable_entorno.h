@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace sendal::pruebas {
+namespace sendal::prueba {
 
 // Sets (or, with nullopt, unsets) one environment variable for the life of the object, then puts the
 // old value back. Children started meanwhile inherit it.
@@ -32,4 +32,4 @@ class VariableEntorno {
   std::optional<std::string> anterior_;
 };
 
-}  // namespace sendal::pruebas
+}  // namespace sendal::prueba

@@ -18,9 +18,9 @@
 namespace sendal {
 namespace {
 
-using pruebas::DirectorioTemporal;
-using pruebas::existe_proceso;
-using pruebas::VariableEntorno;
+using prueba::DirectorioTemporal;
+using prueba::existe_proceso;
+using prueba::VariableEntorno;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

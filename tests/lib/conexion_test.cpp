@@ -22,10 +22,10 @@
 namespace sendal {
 namespace {
 
-using pruebas::DirectorioTemporal;
-using pruebas::romper;
-using pruebas::existe_proceso;
-using pruebas::nucleos_hijos;
+using prueba::DirectorioTemporal;
+using prueba::romper;
+using prueba::existe_proceso;
+using prueba::nucleos_hijos;
 namespace fs = std::filesystem;
 
 const fs::path NUCLEO = fs::path(SENDAL_DIR_BINARIOS) / "xray";

@@ -67,7 +67,7 @@ TEST(DirectorioDatos, LaBaseDeUsuariosDaLaCasaQueFiguraEnPasswd) {
 
 class DirectorioTemporal : public ::testing::Test {
  protected:
-  pruebas::DirectorioTemporal temporal_;
+  prueba::DirectorioTemporal temporal_;
   const fs::path& raiz_ = temporal_.ruta();
 };
 

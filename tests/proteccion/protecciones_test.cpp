@@ -11,8 +11,8 @@
 namespace sendal {
 namespace {
 
-using pruebas::DirectorioTemporal;
-using pruebas::VariableEntorno;
+using prueba::DirectorioTemporal;
+using prueba::VariableEntorno;
 namespace fs = std::filesystem;
 
 // A stand-in nft that records its arguments and exits with the given status.

@@ -15,7 +15,7 @@
 namespace sendal {
 namespace {
 
-using pruebas::DirectorioTemporal;
+using prueba::DirectorioTemporal;
 namespace fs = std::filesystem;
 
 const std::string RECHAZO_LINUX =

@@ -15,7 +15,7 @@ namespace sendal::shell {
 namespace {
 
 using namespace std::chrono_literals;
-using pruebas::DirectorioTemporal;
+using prueba::DirectorioTemporal;
 namespace fs = std::filesystem;
 
 std::string texto_del_fallo(const fs::path& bwrap, std::chrono::milliseconds plazo = PLAZO_PRUEBA_AISLAMIENTO) {

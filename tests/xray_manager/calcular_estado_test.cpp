@@ -15,9 +15,9 @@
 namespace sendal {
 namespace {
 
-using pruebas::DirectorioTemporal;
-using pruebas::romper;
-using pruebas::VariableEntorno;
+using prueba::DirectorioTemporal;
+using prueba::romper;
+using prueba::VariableEntorno;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

@@ -16,7 +16,7 @@
 namespace sendal {
 namespace {
 
-using pruebas::DirectorioTemporal;
+using prueba::DirectorioTemporal;
 namespace fs = std::filesystem;
 
 // A uid that owns nothing of ours; giving it a directory needs root.

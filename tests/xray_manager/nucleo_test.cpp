@@ -24,10 +24,10 @@
 namespace sendal {
 namespace {
 
-using pruebas::DirectorioTemporal;
-using pruebas::existe_proceso;
-using pruebas::nucleos_hijos;
-using pruebas::VariableEntorno;
+using prueba::DirectorioTemporal;
+using prueba::existe_proceso;
+using prueba::nucleos_hijos;
+using prueba::VariableEntorno;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
