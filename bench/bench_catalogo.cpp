@@ -102,7 +102,7 @@ void leer(benchmark::State& estado) {
   std::size_t nodos = 0;
   for (auto _ : estado) {
     auto catalogo = sendal::leer_catalogo(d.documento);
-    if (!catalogo) estado.SkipWithError(catalogo.error().c_str());
+    if (!catalogo) estado.SkipWithError(sendal::texto(catalogo.error()).c_str());
     nodos = catalogo->nodes.size();
     benchmark::DoNotOptimize(catalogo);
   }

@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
   const std::string_view entrada(reinterpret_cast<const char*>(datos), tamano);
   const auto leido = sendal::leer_catalogo(entrada);
   if (!leido) {
-    if (!error_bien_formado(leido.error(), entrada)) fallar("error mal formado", leido.error());
+    if (!error_bien_formado(texto(leido.error()), entrada)) fallar("error mal formado", texto(leido.error()));
     return 0;
   }
   const auto releido = sendal::leer_catalogo(sendal::escribir_catalogo(*leido));
-  if (!releido) fallar("lo escrito no se vuelve a leer", releido.error());
+  if (!releido) fallar("lo escrito no se vuelve a leer", texto(releido.error()));
   if (*releido != *leido) fallar("lo escrito se lee distinto", sendal::escribir_catalogo(*releido));
   return 0;
 }

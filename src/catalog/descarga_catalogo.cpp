@@ -39,7 +39,10 @@ std::expected<Catalogo, ErrorCatalogo> descargar_catalogo(const FuentesCatalogo&
     if (!firma || !verificar_firma(*documento, *firma, fuentes.clave_publica_base64)) continue;
 
     auto catalogo = leer_catalogo(*documento);
-    if (!catalogo) return std::unexpected(ErrorCatalogo{.tipo = TipoErrorCatalogo::Ilegible, .descripcion = catalogo.error()});
+    if (!catalogo) {
+      return std::unexpected(
+          ErrorCatalogo{.tipo = TipoErrorCatalogo::Ilegible, .descripcion = texto(catalogo.error())});
+    }
     if (catalogo->version < ultima) {
       return std::unexpected(
           ErrorCatalogo{.tipo = TipoErrorCatalogo::Retroceso, .ofrecida = catalogo->version, .ultima = ultima});

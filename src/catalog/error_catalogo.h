@@ -5,7 +5,7 @@
 
 namespace sendal {
 
-enum class TipoErrorCatalogo { SinEspejo, SinFirma, Ilegible, Retroceso };
+enum class TipoErrorCatalogo : std::uint8_t { SinEspejo, SinFirma, Ilegible, Retroceso };
 
 // How a download ends without a catalog; the detail fields belong to the kind that names them.
 struct ErrorCatalogo {

@@ -28,8 +28,9 @@ struct Valor {
   std::string_view texto;
 };
 
+// The error, still without its line and column, and the byte where it was found.
 struct Fallo {
-  std::string descripcion;
+  ErrorLectura error;
   std::size_t posicion = 0;
 };
 
@@ -124,9 +125,8 @@ class Lector {
   bool leer_clave(std::string_view* clave);
 
   bool tipo_invalido(const Valor& valor, std::string_view esperado);
-  // Failing is rare: kept out of line, so that the paths that read do not carry the building of a message.
-  [[gnu::cold]] bool fallar(std::string_view descripcion, std::size_t posicion);
-  bool fallar_aqui(std::string_view descripcion) { return fallar(descripcion, i_); }
+  bool fallar(std::size_t posicion, TipoErrorLectura tipo, std::string encontrado = {}, std::string esperado = {});
+  bool fallar_aqui(TipoErrorLectura tipo) { return fallar(i_, tipo); }
 
   // A compact document has no white space at all: one comparison turns every other byte away.
   void saltar_espacios() {
@@ -141,7 +141,7 @@ class Lector {
   std::size_t i_ = 0;
   // The decoded text of the last string read that held escapes (strings without any are read in place).
   std::string escrita_;
-  Fallo fallo_;
+  Fallo fallo_{};
 };
 
 template <>
@@ -173,19 +173,20 @@ std::optional<Catalogo> Lector::documento() {
   if (!leer_registro(catalogo)) return std::nullopt;
   saltar_espacios();
   if (!fin()) {
-    fallar_aqui("trailing characters");
+    fallar_aqui(TipoErrorLectura::SobranCaracteres);
     return std::nullopt;
   }
   return catalogo;
 }
 
-bool Lector::fallar(std::string_view descripcion, std::size_t posicion) {
-  fallo_ = {std::string(descripcion), posicion};
+bool Lector::fallar(std::size_t posicion, TipoErrorLectura tipo, std::string encontrado, std::string esperado) {
+  fallo_ = {.error = {.tipo = tipo, .encontrado = std::move(encontrado), .esperado = std::move(esperado)},
+            .posicion = posicion};
   return false;
 }
 
 bool Lector::tipo_invalido(const Valor& valor, std::string_view esperado) {
-  return fallar(rellenar("invalid type: {}, expected {}", {describir(valor), esperado}), valor.inicio);
+  return fallar(valor.inicio, TipoErrorLectura::TipoInvalido, describir(valor), std::string(esperado));
 }
 
 bool Lector::leer_u32(std::uint32_t& destino) {
@@ -196,7 +197,7 @@ bool Lector::leer_u32(std::uint32_t& destino) {
   std::uint32_t numero = 0;
   const auto [fin_numero, error] = std::from_chars(v.texto.data(), v.texto.data() + v.texto.size(), numero);
   if (v.texto.front() == '-' || error != std::errc{} || fin_numero != v.texto.data() + v.texto.size()) {
-    return fallar(rellenar("invalid value: {}, expected u32", {describir(v)}), v.inicio);
+    return fallar(v.inicio, TipoErrorLectura::ValorInvalido, describir(v), "u32");
   }
   destino = numero;
   return true;
@@ -257,7 +258,7 @@ bool Lector::leer_miembros(Registro& registro) {
       if (!saltar_valor()) return false;
     } else {
       const std::uint32_t bit = 1u << (campo - campos.begin());
-      if (vistos & bit) return fallar(rellenar("duplicate field `{}`", {campo->nombre}), inicio_clave);
+      if (vistos & bit) return fallar(inicio_clave, TipoErrorLectura::CampoRepetido, std::string(campo->nombre));
       vistos |= bit;
       if (!campo->leer(*this, registro)) return false;
     }
@@ -275,8 +276,8 @@ bool Lector::leer_elementos(Registro& registro) {
   for (std::size_t k = 0; !cerrado; ++k) {
     saltar_espacios();
     if (k == campos.size()) {
-      return fallar_aqui(rellenar("invalid length: more than {} elements, expected {}",
-                                  {std::to_string(campos.size()), Forma<Registro>::nombre}));
+      return fallar(i_, TipoErrorLectura::DemasiadosElementos, std::to_string(campos.size()),
+                    std::string(Forma<Registro>::nombre));
     }
     if (!campos[k].leer(*this, registro)) return false;
     if (!seguir(']', cerrado)) return false;
@@ -287,7 +288,7 @@ bool Lector::leer_elementos(Registro& registro) {
 bool Lector::leer_valor(Valor& v) {
   saltar_espacios();
   v.inicio = i_;
-  if (fin()) return fallar_aqui("EOF while parsing a value");
+  if (fin()) return fallar_aqui(TipoErrorLectura::FinEnValor);
   switch (t_[i_]) {
     case '{': v.clase = Clase::Objeto; return true;
     case '[': v.clase = Clase::Lista; return true;
@@ -311,7 +312,7 @@ bool Lector::saltar_valor() {
   std::vector<char> cierres;
   for (;;) {
     saltar_espacios();
-    if (fin()) return fallar_aqui("EOF while parsing a value");
+    if (fin()) return fallar_aqui(TipoErrorLectura::FinEnValor);
     const char c = t_[i_];
     if (c == '{' || c == '[') {
       bool vacio = false;
@@ -355,7 +356,7 @@ bool Lector::abrir(bool& vacio) {
   const char cierre = t_[i_] == '{' ? '}' : ']';
   ++i_;
   saltar_espacios();
-  if (fin()) return fallar_aqui(cierre == '}' ? "EOF while parsing an object" : "EOF while parsing a list");
+  if (fin()) return fallar_aqui(cierre == '}' ? TipoErrorLectura::FinEnObjeto : TipoErrorLectura::FinEnLista);
   vacio = t_[i_] == cierre;
   if (vacio) ++i_;
   return true;
@@ -364,16 +365,18 @@ bool Lector::abrir(bool& vacio) {
 // After a member or an element: either the closing bracket, or a comma followed by more.
 bool Lector::seguir(char cierre, bool& cerrado) {
   saltar_espacios();
-  if (fin()) return fallar_aqui(cierre == '}' ? "EOF while parsing an object" : "EOF while parsing a list");
+  if (fin()) return fallar_aqui(cierre == '}' ? TipoErrorLectura::FinEnObjeto : TipoErrorLectura::FinEnLista);
   if (t_[i_] == cierre) {
     ++i_;
     cerrado = true;
     return true;
   }
-  if (t_[i_] != ',') return fallar_aqui(cierre == '}' ? "expected `,` or `}`" : "expected `,` or `]`");
+  if (t_[i_] != ',') {
+    return fallar_aqui(cierre == '}' ? TipoErrorLectura::FaltaComaOLlave : TipoErrorLectura::FaltaComaOCorchete);
+  }
   ++i_;
   saltar_espacios();
-  if (!fin() && t_[i_] == cierre) return fallar_aqui("trailing comma");
+  if (!fin() && t_[i_] == cierre) return fallar_aqui(TipoErrorLectura::ComaFinal);
   cerrado = false;
   return true;
 }
@@ -381,12 +384,12 @@ bool Lector::seguir(char cierre, bool& cerrado) {
 // A member's key and the colon after it; the key is decoded only when asked for.
 bool Lector::leer_clave(std::string_view* clave) {
   saltar_espacios();
-  if (fin()) return fallar_aqui("EOF while parsing an object");
-  if (t_[i_] != '"') return fallar_aqui("key must be a string");
+  if (fin()) return fallar_aqui(TipoErrorLectura::FinEnObjeto);
+  if (t_[i_] != '"') return fallar_aqui(TipoErrorLectura::ClaveNoEsCadena);
   if (!leer_cadena(clave)) return false;
   saltar_espacios();
-  if (fin()) return fallar_aqui("EOF while parsing an object");
-  if (t_[i_] != ':') return fallar_aqui("expected `:`");
+  if (fin()) return fallar_aqui(TipoErrorLectura::FinEnObjeto);
+  if (t_[i_] != ':') return fallar_aqui(TipoErrorLectura::FaltanDosPuntos);
   ++i_;
   return true;
 }
@@ -409,9 +412,9 @@ bool Lector::leer_cadena(std::string_view* texto) {
 bool Lector::leer_cadena_escapada(std::size_t contenido, bool alto, std::string_view* texto) {
   if (texto) escrita_.assign(t_.substr(contenido, i_ - contenido));
   for (;;) {
-    if (fin()) return fallar_aqui("EOF while parsing a string");
+    if (fin()) return fallar_aqui(TipoErrorLectura::FinEnCadena);
     if (t_[i_] == '"') break;
-    if (t_[i_] != '\\') return fallar_aqui("control character (\\u0000-\\u001F) found while parsing a string");
+    if (t_[i_] != '\\') return fallar_aqui(TipoErrorLectura::CaracterDeControl);
     if (!leer_escape(texto ? &escrita_ : nullptr)) return false;
     const std::size_t tramo = i_;
     i_ = fin_de_tramo_simple(t_, i_, alto);
@@ -425,7 +428,7 @@ bool Lector::leer_cadena_escapada(std::size_t contenido, bool alto, std::string_
 
 bool Lector::leer_escape(std::string* destino) {
   ++i_;
-  if (fin()) return fallar_aqui("EOF while parsing a string");
+  if (fin()) return fallar_aqui(TipoErrorLectura::FinEnCadena);
   char simple = 0;
   switch (t_[i_]) {
     case '"': simple = '"'; break;
@@ -437,7 +440,7 @@ bool Lector::leer_escape(std::string* destino) {
     case 'r': simple = '\r'; break;
     case 't': simple = '\t'; break;
     case 'u': break;
-    default: return fallar_aqui("invalid escape");
+    default: return fallar_aqui(TipoErrorLectura::EscapeInvalido);
   }
   ++i_;
   if (simple) {
@@ -446,14 +449,14 @@ bool Lector::leer_escape(std::string* destino) {
   }
   char32_t unidad = 0;
   if (!leer_cuatro_hex(unidad)) return false;
-  if (unidad >= 0xDC00 && unidad <= 0xDFFF) return fallar("lone trailing surrogate in hex escape", i_ - 6);
+  if (unidad >= 0xDC00 && unidad <= 0xDFFF) return fallar(i_ - 6, TipoErrorLectura::SustitutoFinalSolo);
   if (unidad >= 0xD800 && unidad <= 0xDBFF) {
     const std::size_t inicio_par = i_ - 6;
-    if (t_.substr(i_, 2) != "\\u") return fallar("lone leading surrogate in hex escape", inicio_par);
+    if (t_.substr(i_, 2) != "\\u") return fallar(inicio_par, TipoErrorLectura::SustitutoInicialSolo);
     i_ += 2;
     char32_t baja = 0;
     if (!leer_cuatro_hex(baja)) return false;
-    if (baja < 0xDC00 || baja > 0xDFFF) return fallar("lone leading surrogate in hex escape", inicio_par);
+    if (baja < 0xDC00 || baja > 0xDFFF) return fallar(inicio_par, TipoErrorLectura::SustitutoInicialSolo);
     unidad = 0x10000 + ((unidad - 0xD800) << 10) + (baja - 0xDC00);
   }
   if (destino) anadir_utf8(*destino, unidad);
@@ -462,8 +465,8 @@ bool Lector::leer_escape(std::string* destino) {
 
 bool Lector::leer_cuatro_hex(char32_t& unidad) {
   for (int k = 0; k < 4; ++k, ++i_) {
-    if (fin()) return fallar_aqui("EOF while parsing a string");
-    if (!es_hexadecimal(t_[i_])) return fallar_aqui("invalid escape");
+    if (fin()) return fallar_aqui(TipoErrorLectura::FinEnCadena);
+    if (!es_hexadecimal(t_[i_])) return fallar_aqui(TipoErrorLectura::EscapeInvalido);
     unidad = (unidad << 4) | static_cast<char32_t>(valor_hexadecimal(t_[i_]));
   }
   return true;
@@ -473,7 +476,7 @@ bool Lector::leer_cuatro_hex(char32_t& unidad) {
 // with bytes that are not UTF-8.
 bool Lector::validar_utf8(std::size_t desde, std::size_t hasta) {
   const std::size_t invalido = primer_byte_invalido(t_.substr(desde, hasta - desde));
-  if (invalido != std::string_view::npos) return fallar("invalid UTF-8 in string", desde + invalido);
+  if (invalido != std::string_view::npos) return fallar(desde + invalido, TipoErrorLectura::Utf8Invalido);
   return true;
 }
 
@@ -486,25 +489,25 @@ bool Lector::leer_numero(std::string_view& literal, bool& entero) {
   };
   if (t_[i_] == '-') {
     ++i_;
-    if (fin()) return fallar_aqui("EOF while parsing a value");
+    if (fin()) return fallar_aqui(TipoErrorLectura::FinEnValor);
   }
   if (t_[i_] == '0') {
     ++i_;
-    if (!fin() && es_digito(t_[i_])) return fallar_aqui("invalid number");
+    if (!fin() && es_digito(t_[i_])) return fallar_aqui(TipoErrorLectura::NumeroInvalido);
   } else if (!digitos()) {
-    return fallar_aqui(i_ == inicio ? "expected value" : "invalid number");
+    return fallar_aqui(i_ == inicio ? TipoErrorLectura::FaltaValor : TipoErrorLectura::NumeroInvalido);
   }
   entero = true;
   if (!fin() && t_[i_] == '.') {
     ++i_;
     entero = false;
-    if (!digitos()) return fallar_aqui(fin() ? "EOF while parsing a value" : "invalid number");
+    if (!digitos()) return fallar_aqui(fin() ? TipoErrorLectura::FinEnValor : TipoErrorLectura::NumeroInvalido);
   }
   if (!fin() && (t_[i_] == 'e' || t_[i_] == 'E')) {
     ++i_;
     entero = false;
     if (!fin() && (t_[i_] == '+' || t_[i_] == '-')) ++i_;
-    if (!digitos()) return fallar_aqui(fin() ? "EOF while parsing a value" : "invalid number");
+    if (!digitos()) return fallar_aqui(fin() ? TipoErrorLectura::FinEnValor : TipoErrorLectura::NumeroInvalido);
   }
   literal = t_.substr(inicio, i_ - inicio);
   return true;
@@ -512,8 +515,8 @@ bool Lector::leer_numero(std::string_view& literal, bool& entero) {
 
 bool Lector::leer_palabra(std::string_view palabra) {
   for (const char c : palabra) {
-    if (fin()) return fallar_aqui("EOF while parsing a value");
-    if (t_[i_] != c) return fallar_aqui("invalid literal");
+    if (fin()) return fallar_aqui(TipoErrorLectura::FinEnValor);
+    if (t_[i_] != c) return fallar_aqui(TipoErrorLectura::LiteralInvalido);
     ++i_;
   }
   return true;
@@ -521,20 +524,20 @@ bool Lector::leer_palabra(std::string_view palabra) {
 
 // Lines are counted by line feeds; the column counts characters, not bytes (continuation bytes of
 // UTF-8 are skipped).
-std::string con_posicion(const Fallo& fallo, std::string_view texto) {
+ErrorLectura con_posicion(const Fallo& fallo, std::string_view texto) {
   const std::string_view antes = texto.substr(0, fallo.posicion);
-  const auto lineas = std::count(antes.begin(), antes.end(), '\n');
   const std::size_t salto = antes.rfind('\n');
   const std::string_view linea = salto == std::string_view::npos ? antes : antes.substr(salto + 1);
-  const auto caracteres =
-      std::count_if(linea.begin(), linea.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-  return rellenar("{} at line {} column {}",
-                  {fallo.descripcion, std::to_string(lineas + 1), std::to_string(caracteres + 1)});
+  const auto empieza_caracter = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  ErrorLectura error = fallo.error;
+  error.linea = static_cast<std::size_t>(std::count(antes.begin(), antes.end(), '\n')) + 1;
+  error.columna = static_cast<std::size_t>(std::count_if(linea.begin(), linea.end(), empieza_caracter)) + 1;
+  return error;
 }
 
 }  // namespace
 
-std::expected<Catalogo, std::string> leer_catalogo(std::string_view documento) {
+std::expected<Catalogo, ErrorLectura> leer_catalogo(std::string_view documento) {
   Lector lector(documento);
   if (auto catalogo = lector.documento()) return std::move(*catalogo);
   return std::unexpected(con_posicion(lector.fallo(), documento));

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 
@@ -143,7 +144,7 @@ std::expected<ExtremosFlujo, int> preparar_flujo(Flujo flujo, int numero) {
       return ExtremosFlujo{std::move(escritura), std::move(lectura)};
     }
   }
-  return std::unexpected(EINVAL);
+  std::unreachable();
 }
 
 // All signals stay blocked from before the clone until the parent resumes, so none of our handlers runs

@@ -1,6 +1,7 @@
 #include "config/error_enlace.h"
 
 #include <string_view>
+#include <utility>
 
 namespace sendal {
 namespace {
@@ -16,7 +17,7 @@ std::string_view frase(CampoEnlace campo) {
     case CampoEnlace::IdentificadorCorto:
       return "el identificador corto";
   }
-  return {};
+  std::unreachable();
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ std::string texto(const ErrorEnlace& error) {
     case TipoErrorEnlace::CaracterNoPermitido:
       return std::string("caracter no permitido en ").append(frase(error.campo));
   }
-  return {};
+  std::unreachable();
 }
 
 }  // namespace sendal

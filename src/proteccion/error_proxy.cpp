@@ -1,5 +1,7 @@
 #include "proteccion/error_proxy.h"
 
+#include <utility>
+
 #include "comun/rellenar.h"
 
 namespace sendal {
@@ -9,7 +11,7 @@ std::string texto(const ErrorProxy& error) {
     case TipoErrorProxy::ConfiguracionRed: return rellenar("no se puede leer la configuracion de red: {}", {error.detalle});
     case TipoErrorProxy::GuardarAnterior: return rellenar("no se pudo guardar el estado anterior: {}", {error.detalle});
   }
-  return {};
+  std::unreachable();
 }
 
 }  // namespace sendal

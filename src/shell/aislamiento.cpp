@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "comun/error_sistema.h"
 #include "comun/rellenar.h"
@@ -40,7 +41,7 @@ std::string texto(const ErrorAislamiento& error) {
     }
     case TipoErrorAislamiento::SinRespuesta: return rellenar("{} no termino a tiempo", {error.detalle});
   }
-  return {};
+  std::unreachable();
 }
 
 std::expected<void, ErrorAislamiento> pantalla_compartible(std::string_view pantalla,

@@ -10,7 +10,7 @@
 namespace sendal::shell {
 namespace {
 
-RespuestaComando rechazo(const FalloShell& fallo) { return std::unexpected(texto_error(fallo)); }
+RespuestaComando rechazo(const ErrorShell& error) { return std::unexpected(texto(error)); }
 
 // A command that throws ends as an answer: on a lane's thread nothing above would catch it.
 RespuestaComando responder(const RegistroComandos& registro, const std::string& nombre,
@@ -18,12 +18,12 @@ RespuestaComando responder(const RegistroComandos& registro, const std::string& 
   try {
     auto respuesta = registro.despachar(nombre, argumentos);
     // Checked here, so that what the page parses as data is always JSON.
-    if (respuesta && !nlohmann::json::accept(*respuesta)) return rechazo({ErrorShell::RespuestaIlegible, nombre});
+    if (respuesta && !nlohmann::json::accept(*respuesta)) return rechazo({TipoErrorShell::RespuestaIlegible, nombre});
     return respuesta;
   } catch (const std::exception& excepcion) {
-    return rechazo({ErrorShell::ComandoInterrumpido, nombre, excepcion.what()});
+    return rechazo({TipoErrorShell::ComandoInterrumpido, nombre, excepcion.what()});
   } catch (...) {
-    return rechazo({ErrorShell::ComandoInterrumpido, nombre, "excepcion sin descripcion"});
+    return rechazo({TipoErrorShell::ComandoInterrumpido, nombre, "excepcion sin descripcion"});
   }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace sendal::shell {
 
 // What the shell itself can fail at: starting GTK, and the calls it refuses or cannot complete for the page.
-enum class ErrorShell {
+enum class TipoErrorShell : std::uint8_t {
   SinPantalla,           // detail: the display GTK tried, or why there was none
   DireccionNoPermitida,  // detail: the address
   NavegadorNoAbre,       // detail: the address; cause: GIO's description
@@ -16,12 +17,13 @@ enum class ErrorShell {
   SinHilo,               // detail: why the system refused a thread for the commands
 };
 
-struct FalloShell {
-  ErrorShell tipo;
+struct ErrorShell {
+  TipoErrorShell tipo;
   std::string detalle = {};
   std::string causa = {};
 };
 
-[[nodiscard]] std::string texto_error(const FalloShell& fallo);
+// The one message the page or the start failure shows for each error.
+[[nodiscard]] std::string texto(const ErrorShell& error);
 
 }  // namespace sendal::shell

@@ -40,12 +40,14 @@ bool direccion_permitida(const std::string& direccion) {
 
 }  // namespace
 
-std::expected<void, FalloShell> abrir_en_navegador(const std::string& direccion) {
-  if (!direccion_permitida(direccion)) return std::unexpected(FalloShell{ErrorShell::DireccionNoPermitida, direccion});
+std::expected<void, ErrorShell> abrir_en_navegador(const std::string& direccion) {
+  if (!direccion_permitida(direccion)) {
+    return std::unexpected(ErrorShell{TipoErrorShell::DireccionNoPermitida, direccion});
+  }
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri(direccion.c_str(), nullptr, &error)) {
     const ErrorG fallo = ErrorG::adoptar(error);
-    return std::unexpected(FalloShell{ErrorShell::NavegadorNoAbre, direccion, fallo.get()->message});
+    return std::unexpected(ErrorShell{TipoErrorShell::NavegadorNoAbre, direccion, fallo.get()->message});
   }
   return {};
 }

@@ -19,7 +19,7 @@ constexpr const char* CANAL = "puente";
 using GuionG = Referencia<WebKitUserScript, webkit_user_script_unref>;
 using RespuestaG = Referencia<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
-RespuestaComando rechazo(const FalloShell& fallo) { return std::unexpected(texto_error(fallo)); }
+RespuestaComando rechazo(const ErrorShell& error) { return std::unexpected(texto(error)); }
 
 // WebKit takes an error text as a C string, which a NUL inside would end (a command name from the page may
 // hold one); each NUL is written as its escape instead, so the text arrives whole.
@@ -101,14 +101,14 @@ std::optional<RespuestaComando> Puente::atender(JSCValue* mensaje, WebKitScriptM
   // holds frames of other origins (the policy forbids frames and navigation stays on the page files).
   const char* origen = webkit_web_view_get_uri(vista_);
   if (origen == nullptr || !es_direccion_app(origen)) {
-    return rechazo({ErrorShell::OrigenAjeno, origen == nullptr ? "" : origen});
+    return rechazo({TipoErrorShell::OrigenAjeno, origen == nullptr ? "" : origen});
   }
-  if (!jsc_value_is_object(mensaje)) return rechazo({ErrorShell::MensajeInvalido});
+  if (!jsc_value_is_object(mensaje)) return rechazo({TipoErrorShell::MensajeInvalido});
   const auto tipo = propiedad_texto(mensaje, "tipo");
   if (tipo == "invocar") {
     auto nombre = propiedad_texto(mensaje, "nombre");
     auto argumentos = propiedad_texto(mensaje, "argumentos");
-    if (!nombre || !argumentos) return rechazo({ErrorShell::MensajeInvalido});
+    if (!nombre || !argumentos) return rechazo({TipoErrorShell::MensajeInvalido});
     auto entrega = std::make_unique<Entrega>(
         RespuestaG::adoptar(webkit_script_message_reply_ref(respuesta)),
         ObjetoG<JSCContext>::adoptar(JSC_CONTEXT(g_object_ref(jsc_value_get_context(mensaje)))));
@@ -123,11 +123,11 @@ std::optional<RespuestaComando> Puente::atender(JSCValue* mensaje, WebKitScriptM
   }
   if (tipo == "abrir") {
     const auto url = propiedad_texto(mensaje, "url");
-    if (!url) return rechazo({ErrorShell::MensajeInvalido});
+    if (!url) return rechazo({TipoErrorShell::MensajeInvalido});
     if (const auto abierto = abrir_en_navegador(*url); !abierto) return rechazo(abierto.error());
     return "null";
   }
-  return rechazo({ErrorShell::MensajeInvalido});
+  return rechazo({TipoErrorShell::MensajeInvalido});
 }
 
 }  // namespace sendal::shell

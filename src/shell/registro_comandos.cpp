@@ -24,7 +24,7 @@ std::string describir_tipo(const nlohmann::json& valor) {
     case nlohmann::json::value_t::binary: return "bytes";
     case nlohmann::json::value_t::discarded: return "unit value";
   }
-  return "unit value";
+  std::unreachable();
 }
 
 // The JSON reader's own description, without the exception's name in brackets before it and without the

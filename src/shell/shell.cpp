@@ -63,7 +63,7 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   g_set_prgname(configuracion.identificador.c_str());
   g_set_application_name(configuracion.nombre.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
-    return std::unexpected(texto_error({ErrorShell::SinPantalla, pantalla_pedida()}));
+    return std::unexpected(texto({TipoErrorShell::SinPantalla, pantalla_pedida()}));
   }
 
   const bool automatizada = automatizacion_pedida();
@@ -98,7 +98,7 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   try {
     puente.emplace(vista.get(), std::move(registro));
   } catch (const std::system_error& fallo) {
-    return std::unexpected(texto_error({ErrorShell::SinHilo, fallo.what()}));
+    return std::unexpected(texto({TipoErrorShell::SinHilo, fallo.what()}));
   }
   const std::string direccion = std::string(DIRECCION_APP) + configuracion.ventana.pagina;
   webkit_web_view_load_uri(vista.get(), direccion.c_str());

@@ -1,5 +1,7 @@
 #include "xray_manager/error_nucleo.h"
 
+#include <utility>
+
 #include "comun/rellenar.h"
 
 namespace sendal {
@@ -16,7 +18,7 @@ std::string texto(const ErrorNucleo& error) {
       return rellenar("el nucleo murio nada mas arrancar (codigo {})", {codigo});
     }
   }
-  return {};
+  std::unreachable();
 }
 
 }  // namespace sendal

@@ -68,7 +68,7 @@ TEST(LeerCatalogo, DocumentosValidosDanSuRegistro) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     const auto leido = leer_catalogo(caso.documento);
-    ASSERT_TRUE(leido.has_value()) << leido.error();
+    ASSERT_TRUE(leido.has_value()) << texto(leido.error());
     EXPECT_EQ(*leido, caso.esperado);
   }
 }
@@ -123,6 +123,7 @@ TEST(LeerCatalogo, CadaErrorEsUnaLineaConSuPosicion) {
       {"{version:1}", "key must be a string at line 1 column 2"},
       {R"({"version" 1})", "expected `:` at line 1 column 12"},
       {R"({"version":1 "updated":""})", "expected `,` or `}` at line 1 column 14"},
+      {R"({"nodes":[{} {}]})", "expected `,` or `]` at line 1 column 14"},
       {R"({"version":tru})", "invalid literal at line 1 column 15"},
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
   };
@@ -130,7 +131,7 @@ TEST(LeerCatalogo, CadaErrorEsUnaLineaConSuPosicion) {
     SCOPED_TRACE(caso.documento);
     const auto leido = leer_catalogo(caso.documento);
     ASSERT_FALSE(leido.has_value());
-    EXPECT_EQ(leido.error(), caso.error);
+    EXPECT_EQ(texto(leido.error()), caso.error);
   }
 }
 
@@ -151,21 +152,21 @@ TEST(LeerCatalogo, CadaByteEspecialSeVeEnCualquierPosicionDeUnaCadenaLarga) {
                                               {antes + "\\\\" + despues, antes + "\\" + despues},
                                               {antes + "\xC3\xA9" + despues, antes + "\xC3\xA9" + despues}}) {
       const auto leido = leer_updated(contenido);
-      ASSERT_TRUE(leido.has_value()) << leido.error();
+      ASSERT_TRUE(leido.has_value()) << texto(leido.error());
       EXPECT_EQ(leido->updated, esperado);
     }
 
     const auto con_control = leer_updated(antes + "\x1F" + despues);
     ASSERT_FALSE(con_control.has_value());
-    EXPECT_EQ(con_control.error(),
+    EXPECT_EQ(texto(con_control.error()),
               "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + columna);
     const auto sin_cierre = leer_catalogo(R"({"updated":")" + antes + despues);
     ASSERT_FALSE(sin_cierre.has_value());
-    EXPECT_EQ(sin_cierre.error(), "EOF while parsing a string at line 1 column " + std::to_string(13 + k + 20));
+    EXPECT_EQ(texto(sin_cierre.error()), "EOF while parsing a string at line 1 column " + std::to_string(13 + k + 20));
     for (const std::string& contenido : {antes + "\xFF" + despues, antes + "\xFF"}) {
       const auto no_utf8 = leer_updated(contenido);
       ASSERT_FALSE(no_utf8.has_value());
-      EXPECT_EQ(no_utf8.error(), "invalid UTF-8 in string at line 1 column " + columna);
+      EXPECT_EQ(texto(no_utf8.error()), "invalid UTF-8 in string at line 1 column " + columna);
     }
   }
 }
@@ -219,14 +220,14 @@ TEST(LeerCatalogo, UnaClaveDesconocidaSeSaltaConSuValorAnidadoAUnaProfundidadCua
     const auto leido =
         leer_catalogo(R"({"x":)" + hondo + "1" + cierre + R"(,"nodes":[{"y":)" + hondo + "1" + cierre +
                       R"(,"name":"n"}],"version":7})");
-    ASSERT_TRUE(leido.has_value()) << leido.error();
+    ASSERT_TRUE(leido.has_value()) << texto(leido.error());
     EXPECT_EQ(*leido, con_version(7, {nodo_con_nombre("n")}));
 
     // Skipped or not, a value must be whole: the one left open fails where the document ends.
     const auto abierto = leer_catalogo(R"({"x":)" + hondo + "1");
     ASSERT_FALSE(abierto.has_value());
-    EXPECT_EQ(abierto.error(), (niveles % 2 ? "EOF while parsing a list" : "EOF while parsing an object") +
-                                   std::string(" at line 1 column ") + std::to_string(5 + hondo.size() + 2));
+    EXPECT_EQ(texto(abierto.error()), (niveles % 2 ? "EOF while parsing a list" : "EOF while parsing an object") +
+                                          std::string(" at line 1 column ") + std::to_string(5 + hondo.size() + 2));
   }
 }
 
@@ -255,7 +256,7 @@ TEST(EscribirCatalogo, EscapesEstandarYVueltaCompleta) {
             "{\"name\":\"\",\"countryCode\":\"\",\"flag\":\"\",\"config_url\":\"\",\"ping_ms\":0,"
             "\"isPremium\":false,\"origen\":\"Orvane\"}]}");
   const auto releido = leer_catalogo(texto);
-  ASSERT_TRUE(releido.has_value()) << releido.error();
+  ASSERT_TRUE(releido.has_value()) << sendal::texto(releido.error());
   EXPECT_EQ(*releido, c);
 }
 
