@@ -1,14 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace sendal {
 
 // The character sets of the link's fields, one bit each, looked up by byte: the parser judges every
-// byte of a link once, so this is its innermost loop. None of the sets holds "%" or a byte above 0x7F,
-// which lets a value that passes as written skip percent-decoding.
+// byte of a link once, so this is its innermost loop.
 enum ClaseCaracter : std::uint8_t {
   DIGITO = 1,
   HEXADECIMAL = 2,
@@ -33,6 +33,18 @@ inline constexpr std::array<std::uint8_t, 256> CLASES_CARACTER = [] {
   marcar('=', '=', DE_CLAVE);
   return clases;
 }();
+
+// The link parser uses a query value as written when it passes its set: that is only sound while no
+// set admits "%" or a byte above 0x7F, the only bytes that decoding could change.
+static_assert(
+    [] {
+      if (CLASES_CARACTER['%'] != 0) return false;
+      for (std::size_t byte = 0x80; byte < CLASES_CARACTER.size(); ++byte) {
+        if (CLASES_CARACTER[byte] != 0) return false;
+      }
+      return true;
+    }(),
+    "a character set admits a byte that percent-decoding could change");
 
 [[nodiscard]] constexpr bool es_de_clase(char c, std::uint8_t clase) {
   return (CLASES_CARACTER[static_cast<unsigned char>(c)] & clase) != 0;
