@@ -6,6 +6,14 @@ set(SENDAL_MARCA_CORTA "SD" CACHE STRING "Two-character short mark")
 set(SENDAL_CLAVE_CATALOGO "" CACHE STRING "Catalog-signing key: base64 of the DER SubjectPublicKeyInfo of an RSA-3072 key (empty: a key nobody holds)")
 set(SENDAL_RAICES_EXTRA "" CACHE FILEPATH "PEM file trusted beside the built-in roots (test builds only)")
 
+# Reads a file into a variable and makes it a configure dependency: a regenerated key or an updated root
+# certificate re-runs CMake, which rewrites the generated header.
+function(sendal_leer_archivo archivo variable)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${archivo}")
+  file(READ "${archivo}" contenido)
+  set(${variable} "${contenido}" PARENT_SCOPE)
+endfunction()
+
 set(_dominio "${SENDAL_DOMINIO_WEB}")
 if(SENDAL_ESPEJOS STREQUAL "")
   set(_espejos "https://catalogo.${_dominio};https://${_dominio};https://www.${_dominio}")
@@ -26,7 +34,7 @@ if(NOT _largo_marca EQUAL 2)
 endif()
 
 if(SENDAL_CLAVE_CATALOGO STREQUAL "")
-  file(READ "${CMAKE_CURRENT_LIST_DIR}/clave_sin_dueno.b64" _clave)
+  sendal_leer_archivo("${CMAKE_CURRENT_LIST_DIR}/clave_sin_dueno.b64" _clave)
   string(STRIP "${_clave}" SENDAL_CLAVE_CATALOGO_EFECTIVA)
 else()
   set(SENDAL_CLAVE_CATALOGO_EFECTIVA "${SENDAL_CLAVE_CATALOGO}")
@@ -34,22 +42,23 @@ endif()
 
 # The trusted roots are the Mozilla root programme's set, one certificate per file in Debian's
 # ca-certificates, compiled in. Never the merged bundle in /etc/ssl/certs, which also carries whatever
-# authorities the build machine added; the system store is never read at run time.
+# authorities the build machine added; the system store is never read at run time. A certificate added
+# to or removed from the directory re-runs CMake as well.
 set(SENDAL_RAICES_MOZILLA_DIR "/usr/share/ca-certificates/mozilla" CACHE PATH "Directory of the Mozilla root set's certificates (.crt, PEM) to compile in")
-file(GLOB _raices "${SENDAL_RAICES_MOZILLA_DIR}/*.crt")
+file(GLOB _raices CONFIGURE_DEPENDS "${SENDAL_RAICES_MOZILLA_DIR}/*.crt")
 if(NOT _raices)
   message(FATAL_ERROR "No certificates in SENDAL_RAICES_MOZILLA_DIR (${SENDAL_RAICES_MOZILLA_DIR}): install ca-certificates")
 endif()
 list(SORT _raices)
 set(SENDAL_RAICES_MOZILLA_TEXTO "")
 foreach(_raiz IN LISTS _raices)
-  file(READ "${_raiz}" _pem)
+  sendal_leer_archivo("${_raiz}" _pem)
   string(APPEND SENDAL_RAICES_MOZILLA_TEXTO "${_pem}\n")
 endforeach()
 
 set(SENDAL_RAICES_EXTRA_TEXTO "")
 if(NOT SENDAL_RAICES_EXTRA STREQUAL "")
-  file(READ "${SENDAL_RAICES_EXTRA}" SENDAL_RAICES_EXTRA_TEXTO)
+  sendal_leer_archivo("${SENDAL_RAICES_EXTRA}" SENDAL_RAICES_EXTRA_TEXTO)
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/ajustes.h.in ${CMAKE_BINARY_DIR}/generado/ajustes.h @ONLY)
