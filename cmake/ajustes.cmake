@@ -28,6 +28,10 @@ list(GET _espejos 0 SENDAL_ESPEJO_1)
 list(GET _espejos 1 SENDAL_ESPEJO_2)
 list(GET _espejos 2 SENDAL_ESPEJO_3)
 
+# The page's content policy: sent as a header with every page file and repeated in the page's own meta
+# element. The bridge is a script message handler, so the page needs no network endpoint at all.
+set(SENDAL_POLITICA_CONTENIDO "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'none'; object-src 'none'; base-uri 'none'; frame-src 'none'")
+
 string(LENGTH "${SENDAL_MARCA_CORTA}" _largo_marca)
 if(NOT _largo_marca EQUAL 2)
   message(FATAL_ERROR "SENDAL_MARCA_CORTA must be two characters")

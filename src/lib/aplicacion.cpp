@@ -14,17 +14,11 @@
 namespace sendal {
 namespace {
 
-// The page's policy, sent as a header with every page file. The bridge is a script message handler,
-// so the page needs no network endpoint at all.
-constexpr const char* POLITICA_CONTENIDO =
-    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'none'; "
-    "object-src 'none'; base-uri 'none'; frame-src 'none'";
-
 shell::ConfiguracionShell configuracion_shell() {
   return {
       .identificador = std::string(ajustes::IDENTIFICADOR),
       .nombre = std::string(ajustes::NOMBRE),
-      .politica_contenido = POLITICA_CONTENIDO,
+      .politica_contenido = std::string(ajustes::POLITICA_CONTENIDO),
       .ventana = {.etiqueta = "main",
                   .titulo = "Sendal",
                   .ancho = 640,
