@@ -23,18 +23,11 @@ LEER = """
     });
 """
 
-# Loads the page's logic a second time as a plain script, which only defines its functions as globals of
-# the page: the formats and painters can then be called on the real document.
-CARGAR_FUNCIONES = """
-    if (typeof window.bytes !== 'function') {
-        await new Promise((listo, fallo) => {
-            const script = document.createElement('script');
-            script.src = 'main.js';
-            script.onload = listo;
-            script.onerror = () => fallo('main.js no se cargo');
-            document.head.append(script);
-        });
-    }
+# The page's modules, imported by the test: the page has loaded them already, so these are the very
+# instances it runs (nothing runs a second time), and the painters work on the real document.
+IMPORTAR_MODULOS = """
+    const pagina = await import('sendal://app/main.js');
+    const formatos = await import('sendal://app/formatos.js');
 """
 
 # Every element under the one named by id, in document order, as tag.class and its text when it has no
@@ -256,7 +249,7 @@ class PaginaPrincipal(PruebaSendal):
         marcado = "<b>x</b><img src=x onerror=\"document.title='ejecutado'\">"
         for error, clase, icono in ((True, "aviso aviso--err", "✕"), (False, "aviso", "!")):
             with self.subTest(error=error):
-                self.sesion.ejecutar_async(CARGAR_FUNCIONES + "avisar(arguments[0], arguments[1]);", marcado, error)
+                self.sesion.ejecutar_async(IMPORTAR_MODULOS + "pagina.avisar(arguments[0], arguments[1]);", marcado, error)
                 self.assertEqual(self.leer("aviso"), [[icono + marcado, clase, False, False]])
                 self.assertEqual(self.sesion.ejecutar(ESTRUCTURA, "aviso"), [["span.aviso__ico", icono],
                                                                              ["span.aviso__txt", marcado]])
@@ -269,7 +262,7 @@ class PaginaPrincipal(PruebaSendal):
             {"name": "Nodo <b>B</b>", "countryCode": "<i>de</i>", "config_url": ENLACE, "ping_ms": 120,
              "origen": "comunidad"},
         ]
-        self.sesion.ejecutar_async(CARGAR_FUNCIONES + "pintarNodos(arguments[0]);", nodos)
+        self.sesion.ejecutar_async(IMPORTAR_MODULOS + "pagina.pintarNodos(arguments[0]);", nodos)
         usar = ["button.boton-sec", "Usar"]
         self.assertEqual(self.sesion.ejecutar(ESTRUCTURA, "lista-nodos"), [
             ["li.nodo", None], ["div.nodo__txt", None], ["strong", "<img src=x>"], ["span", "es · propio"],
@@ -354,7 +347,7 @@ class PaginaPrincipal(PruebaSendal):
             ("hora", [], GUION),
         ]
         obtenidos = self.sesion.ejecutar_async(
-            CARGAR_FUNCIONES + "return arguments[0].map(([funcion, args]) => window[funcion](...args));",
+            IMPORTAR_MODULOS + "return arguments[0].map(([funcion, args]) => formatos[funcion](...args));",
             [[funcion, args] for funcion, args, _ in casos])
         for (funcion, args, esperado), obtenido in zip(casos, obtenidos, strict=True):
             with self.subTest(funcion=funcion, args=args):
