@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -158,6 +159,12 @@ BENCHMARK(sha256)->Unit(benchmark::kMillisecond);
 
 // The data are made before the run, so that the directory is in the reported context.
 int main(int argc, char** argv) {
+  // When a read catalog is freed, glibc may hand its pages back to the system, and the next read then
+  // faults them in again; whether it does depends on where the largest block happened to land, and on
+  // a virtual machine those faults cost more than the reading. Freed memory is kept, so that every
+  // iteration times the same work on the same heap.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   static_cast<void>(datos());
