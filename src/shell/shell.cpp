@@ -19,6 +19,7 @@
 #include "shell/guardia_navegacion.h"
 #include "shell/objeto_g.h"
 #include "shell/puente.h"
+#include "shell/vigilancia_pagina.h"
 
 namespace sendal::shell {
 namespace {
@@ -89,6 +90,7 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   // Signal connections after the objects their handlers use, so they are undone first.
   const ConexionSenal cierre(ventana.get(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   const ConexionSenal guardia = guardar_navegacion(vista.get());
+  const VigilanciaPagina vigilancia(vista.get());
   const auto sesiones = automatizada ? ceder_ventana_a_sesiones(contexto.get(), vista.get(), ventana.get())
                                      : std::vector<ConexionSenal>{};
 

@@ -22,7 +22,8 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
 - the network: `OyenteLocal` counts connections to a loopback port, to prove that nothing arrives, or
   holds them unanswered as a hanging server;
 - the program: `entorno.salida_programa()`, and `entorno.estado_salida()` once it has ended;
-  `entorno.pid_programa()` and `descendientes(pid)` find it and the processes it started (WebKit's);
+  `entorno.pid_programa()` and `descendientes(pid)` find it and the processes it started, and
+  `entorno.procesos_web()` its web processes;
 - how it starts: `prefijo` (on EntornoSendal or a PruebaSendal subclass) is a command line the driver, and
   so the program, is started through, e.g. to give them a mount namespace of their own.
 """
@@ -346,6 +347,13 @@ class EntornoSendal:
                 continue
         return None
 
+    def procesos_web(self):
+        """The pids of the program's web processes (WebKit starts them as it needs them)."""
+        programa = self.pid_programa()
+        if programa is None:
+            return []
+        return [pid for pid, nombre in descendientes(programa) if nombre == NOMBRE_PROCESO_WEB]
+
     def estado_salida(self):
         """The program's exit status once it has ended (negative: the signal that ended it), else None."""
         texto = _leer(self._ruta_estado)
@@ -355,6 +363,9 @@ class EntornoSendal:
         if self._registro is not None:
             for titulo, texto in (("Xvfb y WebKitWebDriver", self.registro()), ("el programa", self.salida_programa())):
                 print(f"--- {titulo} ---", *texto.splitlines()[-lineas:], sep="\n", file=sys.stderr)
+
+
+NOMBRE_PROCESO_WEB = "WebKitWebProces"  # the kernel keeps 15 characters of the name
 
 
 def _leer(ruta):

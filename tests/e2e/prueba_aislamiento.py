@@ -5,9 +5,7 @@ import os
 import shutil
 import tempfile
 
-from entorno import PruebaSendal, descendientes, esperar, principal
-
-NOMBRE_PROCESO_WEB = "WebKitWebProces"  # the kernel keeps 15 characters of the name
+from entorno import PruebaSendal, esperar, principal
 
 # What bubblewrap says where the kernel lets nobody make user namespaces.
 MENSAJE_BWRAP = ("bwrap: Creating new namespace failed: nesting depth or /proc/sys/user/max_*_namespaces exceeded "
@@ -26,8 +24,7 @@ class Espacios:
     def procesos_web(self):
         programa = self.entorno.pid_programa()
         self.assertIsNotNone(programa)
-        web = esperar(lambda: [pid for pid, nombre in descendientes(programa)
-                               if nombre == NOMBRE_PROCESO_WEB], plazo=10)
+        web = esperar(self.entorno.procesos_web, plazo=10)
         self.assertTrue(web, "no WebKitWebProcess below the program")
         return programa, web
 
