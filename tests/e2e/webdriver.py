@@ -125,9 +125,30 @@ class Sesion:
                                                       {"type": "keyUp", "value": tecla})]
         self._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": pasos}]})
 
+    # WebKit takes a screenshot at the page's next paint, and without GPU compositing a page that does not
+    # change makes none: while the screenshot is taken, a transparent pixel changes colour on every frame.
+    _REPINTAR = """
+        const pixel = document.createElement('div');
+        pixel.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; pointer-events: none';
+        let par = false;
+        const repintar = () => {
+            if (!pixel.isConnected) return;
+            par = !par;
+            pixel.style.backgroundColor = par ? 'rgba(0, 0, 0, 0)' : 'rgba(255, 255, 255, 0)';
+            requestAnimationFrame(repintar);
+        };
+        document.documentElement.append(pixel);
+        repintar();
+        return pixel;
+    """
+
     def captura(self, ruta=None):
         """A PNG of the page as shown; also written to `ruta` when given."""
-        png = base64.b64decode(self._pedir("GET", "/screenshot"))
+        pixel = self.ejecutar(self._REPINTAR)
+        try:
+            png = base64.b64decode(self._pedir("GET", "/screenshot"))
+        finally:
+            self.ejecutar("arguments[0].remove();", pixel)
         if ruta is not None:
             with open(ruta, "wb") as archivo:
                 archivo.write(png)
