@@ -18,11 +18,15 @@ void apagar_funcion(WebKitSettings* ajustes, std::string_view identificador) {
 
 }  // namespace
 
-void ajustar_vista(WebKitWebView* vista) {
-  WebKitSettings* ajustes = webkit_web_view_get_settings(vista);
+ObjetoG<WebKitSettings> ajustes_vista(PoliticaAceleracion aceleracion) {
+  auto ajustes = ObjetoG<WebKitSettings>::adoptar(webkit_settings_new());
   // WebKit opens a connection to the target of a clicked http(s) link before the navigation is even
   // decided, and <link rel=preconnect> is outside the content policy; the page must open none of its own.
-  apagar_funcion(ajustes, "LinkPreconnect");
+  apagar_funcion(ajustes.get(), "LinkPreconnect");
+  webkit_settings_set_hardware_acceleration_policy(ajustes.get(), aceleracion == PoliticaAceleracion::Nunca
+                                                                      ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                                      : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  return ajustes;
 }
 
 }  // namespace sendal::shell

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/aceleracion.h"
 #include "shell/aislamiento.h"
 #include "shell/ajustes_vista.h"
 #include "shell/automatizacion.h"
@@ -81,10 +82,10 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   webkit_web_context_set_sandbox_enabled(contexto.get(), aislamiento.has_value());
   webkit_web_context_set_automation_allowed(contexto.get(), automatizada);
   registrar_esquema_app(contexto.get(), configuracion.politica_contenido);
-  const auto vista = poseer_objeto(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto.get(),
-                                                                "is-controlled-by-automation",
-                                                                static_cast<gboolean>(automatizada), nullptr)));
-  ajustar_vista(vista.get());
+  const auto ajustes = ajustes_vista(politica_de_la_maquina());
+  const auto vista = poseer_objeto(WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto.get(), "settings", ajustes.get(),
+                   "is-controlled-by-automation", static_cast<gboolean>(automatizada), nullptr)));
   const auto ventana = crear_ventana(configuracion.ventana, GTK_WIDGET(vista.get()));
 
   // Signal connections after the objects their handlers use, so they are undone first.
