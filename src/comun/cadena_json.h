@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// A text as a JSON string, written straight into a larger document.
+namespace sendal {
+
+// The JSON string of `texto`, quotation marks included, byte for byte as nlohmann::json writes it with
+// ensure_ascii off and error_handler_t::replace: the quotation mark and the backslash escaped with a
+// backslash, control characters as \b \t \n \f \r or \u00xx, each ill-formed UTF-8 sequence (its
+// maximal subpart) as U+FFFD, and every other byte as it is.
+void anadir_cadena_json(std::string& destino, std::string_view texto);
+
+// How many bytes anadir_cadena_json appends for `texto`.
+[[nodiscard]] std::size_t largo_cadena_json(std::string_view texto);
+
+}  // namespace sendal
