@@ -6,7 +6,9 @@
 
 namespace sendal {
 
-// The catalog as compact JSON text, members in field order, every field present.
+// The catalog as compact JSON text, members in field order, every field present, written straight from
+// the records into one buffer of the answer's exact size. Texts from the reader are valid UTF-8; a record
+// built elsewhere with bad bytes still gets an answer, with U+FFFD in their place.
 [[nodiscard]] std::string escribir_catalogo(const Catalogo& catalogo);
 
 }  // namespace sendal
