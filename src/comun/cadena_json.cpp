@@ -1,8 +1,9 @@
 #include "comun/cadena_json.h"
 
 #include <array>
+#include <cstdint>
+#include <span>
 
-#include "comun/lector_utf8.h"
 #include "comun/utf8.h"
 
 namespace sendal {
@@ -19,15 +20,33 @@ constexpr std::array<std::string_view, 0x80> ESCAPES = [] {
   for (std::size_t byte = 0; byte < 0x20; ++byte) escapes[byte] = CONTROLES[byte];
   escapes['"'] = "\\\"";
   escapes['\\'] = "\\\\";
+  escapes[0x7F] = "\\u007f";
   return escapes;
 }();
 
-// The bytes the plain stretch stops at: the escaped ones and every byte of a multi-byte sequence.
+// The bytes a plain stretch stops at: the escaped ones and every byte that is not ASCII.
 constexpr std::array<bool, 0x100> ESPECIALES = [] {
   std::array<bool, 0x100> especiales{};
   for (std::size_t byte = 0; byte < 0x100; ++byte) especiales[byte] = byte >= 0x80 || !ESCAPES[byte].empty();
   return especiales;
 }();
+
+// \uXXXX in lowercase hexadecimal, or two of them (a surrogate pair) beyond the Basic Multilingual Plane.
+std::string_view escape_unicode(char32_t caracter, std::span<char, 12> destino) {
+  constexpr std::string_view CIFRAS = "0123456789abcdef";
+  const auto unidad = [&destino, CIFRAS](std::size_t desde, std::uint32_t valor) {
+    destino[desde] = '\\';
+    destino[desde + 1] = 'u';
+    for (std::size_t k = 0; k < 4; ++k) destino[desde + 2 + k] = CIFRAS[(valor >> (12 - 4 * k)) & 0xF];
+  };
+  if (caracter < 0x10000) {
+    unidad(0, caracter);
+    return {destino.data(), 6};
+  }
+  unidad(0, 0xD7C0 + (caracter >> 10));
+  unidad(6, 0xDC00 + (caracter & 0x3FF));
+  return {destino.data(), 12};
+}
 
 // Goes over the text once, handing `salida` each piece of the JSON string in order.
 template <class Salida>
@@ -39,22 +58,19 @@ void recorrer(std::string_view texto, Salida&& salida) {
     const auto byte = static_cast<unsigned char>(texto[i]);
     if (!ESPECIALES[byte]) {
       ++i;
-    } else if (byte < 0x80) {
-      salida(texto.substr(tramo, i - tramo));
+      continue;
+    }
+    salida(texto.substr(tramo, i - tramo));
+    if (byte < 0x80) {
       salida(ESCAPES[byte]);
-      tramo = ++i;
+      ++i;
     } else {
       std::string_view resto = texto.substr(i);
-      // A well-formed U+FFFD is written as the one that replaces an ill-formed sequence: the same bytes.
-      const bool reemplazo = extraer_caracter(resto) == CARACTER_DE_REEMPLAZO;
-      const std::size_t fin = texto.size() - resto.size();
-      if (reemplazo) {
-        salida(texto.substr(tramo, i - tramo));
-        salida(REEMPLAZO_UTF8);
-        tramo = fin;
-      }
-      i = fin;
+      std::array<char, 12> escape;
+      salida(escape_unicode(extraer_caracter(resto), escape));
+      i = texto.size() - resto.size();
     }
+    tramo = i;
   }
   salida(texto.substr(tramo));
   salida("\"");

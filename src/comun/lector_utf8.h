@@ -1,11 +1,8 @@
 #pragma once
 
-#include <string_view>
-
 namespace sendal {
 
 inline constexpr char32_t CARACTER_DE_REEMPLAZO = U'\uFFFD';
-inline constexpr std::string_view REEMPLAZO_UTF8 = "\xEF\xBF\xBD";
 
 // Reads one character from a source of bytes that is not empty. An ill-formed sequence yields U+FFFD
 // and consumes only its maximal subpart (the longest prefix that could still have begun a valid

@@ -15,6 +15,8 @@ struct BytesCrudos {
   void quitar_primero() { resto.remove_prefix(1); }
 };
 
+constexpr std::string_view REEMPLAZO_UTF8 = "\xEF\xBF\xBD";
+
 }  // namespace
 
 std::size_t primer_byte_invalido(std::string_view bytes) {

@@ -250,8 +250,8 @@ TEST(EscribirCatalogo, EscapesEstandarYVueltaCompleta) {
   c.nodes.push_back(NodoCatalogo{.origen = "Orvane"});
   const std::string texto = escribir_catalogo(c);
   EXPECT_EQ(texto,
-            "{\"version\":4294967295,\"updated\":\"a\\\"b\\\\c\\u0001\\u001f\\n\\t/\xC3\xA9\x7f\\u0000\",\"nodes\":["
-            "{\"name\":\"\xF0\x9F\x98\x80\",\"countryCode\":\"\",\"flag\":\"\",\"config_url\":\"\",\"ping_ms\":7,"
+            "{\"version\":4294967295,\"updated\":\"a\\\"b\\\\c\\u0001\\u001f\\n\\t/\\u00e9\\u007f\\u0000\",\"nodes\":["
+            "{\"name\":\"\\ud83d\\ude00\",\"countryCode\":\"\",\"flag\":\"\",\"config_url\":\"\",\"ping_ms\":7,"
             "\"isPremium\":true,\"origen\":\"\"},"
             "{\"name\":\"\",\"countryCode\":\"\",\"flag\":\"\",\"config_url\":\"\",\"ping_ms\":0,"
             "\"isPremium\":false,\"origen\":\"Orvane\"}]}");

@@ -8,11 +8,11 @@
 namespace sendal {
 namespace {
 
-// The reference: nlohmann's writer with ill-formed UTF-8 replaced. Both functions are compared with it,
-// and a loop stops at the first text that differs.
+// The reference: nlohmann's writer in ASCII, with ill-formed UTF-8 replaced. Both functions are compared
+// with it, and a loop stops at the first text that differs.
 testing::AssertionResult igual_que_nlohmann(const std::string& texto) {
   const std::string esperado =
-      "prefijo" + nlohmann::json(texto).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      "prefijo" + nlohmann::json(texto).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
   std::string escrito = "prefijo";
   anadir_cadena_json(escrito, texto);
   if (escrito != esperado) {
@@ -31,6 +31,7 @@ TEST(CadenaJson, IgualQueNlohmannEnLosCasosConocidos) {
       "a\"b\\c/d",
       std::string("\0\x01\x08\x09\x0A\x0B\x0C\x0D\x1B\x1F\x20\x7F", 12),
       "\xEF\xBF\xBD",
+      "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBF\xC2\x80",
       "\xC0\xAF\xC1\xBF",
       "\xE0\x80\x80\xED\xA0\x80",
       "\xE2\x82x",
