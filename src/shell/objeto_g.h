@@ -60,6 +60,8 @@ using TextoG = Referencia<char, soltar_texto>;
 inline void soltar_error(GError* error) { g_error_free(error); }
 using ErrorG = Referencia<GError, soltar_error>;
 
+using BytesG = Referencia<GBytes, g_bytes_unref>;
+
 // A signal handler that is disconnected when the holder goes away; declare it after the objects its
 // handler uses, so it goes first. The holder keeps the instance alive but not the handler: disposing the
 // instance (GTK does so to a window and its widgets when the window closes) removes every handler first.

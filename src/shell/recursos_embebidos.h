@@ -9,8 +9,6 @@
 
 namespace sendal::shell {
 
-using BytesG = Referencia<GBytes, g_bytes_unref>;
-
 // One of the page files built into the program, by its path under the page address ("/index.html");
 // empty when there is no such file.
 [[nodiscard]] BytesG buscar_archivo_pagina(std::string_view ruta);
