@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,51 @@ void escribir(benchmark::State& estado) {
   procesados(estado);
 }
 BENCHMARK(escribir)->Unit(benchmark::kMillisecond);
+
+// The largest body a download accepts, filled with empty nodes: the most records a catalog can hold
+// (about 3.5 million), each written out in full.
+std::string catalogo_de_nodos_vacios() {
+  std::string texto = R"({"version":1,"updated":"","nodes":[{})";
+  const std::string cierre = "]}";
+  while (texto.size() + 3 + cierre.size() <= sendal::LIMITE_CUERPO) texto += ",{}";
+  return texto + cierre;
+}
+
+// The process's resident memory now (VmRSS) or at its highest since the last reset (VmHWM), in bytes.
+std::size_t memoria_residente(std::string_view campo) {
+  std::ifstream estado("/proc/self/status");
+  for (std::string linea; std::getline(estado, linea);) {
+    if (linea.starts_with(campo)) return std::stoull(linea.substr(campo.size())) * 1024;
+  }
+  return 0;
+}
+
+void reiniciar_pico_residente() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The answer for the largest catalog by record count. Its buffer is above the mmap threshold, so it is
+// faulted in afresh each time and the peak of resident memory during the writing is the writer's own.
+void escribir_nodos_vacios(benchmark::State& estado) {
+  static const auto catalogo = *sendal::leer_catalogo(catalogo_de_nodos_vacios());
+  std::size_t pico = 0;
+  std::size_t respuesta = 0;
+  for (auto _ : estado) {
+    estado.PauseTiming();
+    reiniciar_pico_residente();
+    const std::size_t antes = memoria_residente("VmRSS:");
+    estado.ResumeTiming();
+    std::string texto = sendal::escribir_catalogo(catalogo);
+    benchmark::DoNotOptimize(texto);
+    estado.PauseTiming();
+    pico = std::max(pico, memoria_residente("VmHWM:") - antes);
+    respuesta = texto.size();
+    texto = {};
+    estado.ResumeTiming();
+  }
+  estado.SetLabel(std::to_string(catalogo.nodes.size()) + " nodos");
+  estado.counters["pico_bytes"] = static_cast<double>(pico);
+  estado.counters["respuesta_bytes"] = static_cast<double>(respuesta);
+}
+BENCHMARK(escribir_nodos_vacios)->Unit(benchmark::kMillisecond);
 
 // What a download does to its body before the check: the UTF-8 repair of the text it owns.
 void reparar_cuerpo(benchmark::State& estado) {

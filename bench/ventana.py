@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""The windowed figures, for the program and for WebKitGTK's MiniBrowser showing a static copy of the
+"""The windowed figures, for the program, for WebKitGTK's MiniBrowser showing a static copy of the
 same page (the page files with the build settings filled in, plus bench/puente_falso.js answering as
-the program did in this run). Each runs under its own Xvfb with a temporary home, like the end-to-end
-tests. Prints one JSON object on standard output.
+the program did in this run), and for a bare MiniBrowser, with its defaults, showing a one-line static
+page. Each runs under its own Xvfb with a temporary home, like the end-to-end tests. Prints one JSON
+object on standard output.
 
     ventana.py --sendal <program> --pagina <build dir>/src/shell/pagina --ui <repo>/ui [--arranques N]
 
-Figures, for each of the two:
+Figures, for the program and the static copy:
 - arranque_ms: from the moment the launcher hands over to the program (exec) to the page's
   DOMContentLoaded, which is when the page's module script has run and made its first estado call;
   the wall clock of the launcher against performance.timeOrigin + the navigation timing;
@@ -14,6 +15,7 @@ Figures, for each of the two:
   network processes), 10 s after the intro has gone;
 - cpu_pct: user + system time of that process tree (with the children it reaps) over the next 30 s, in
   percent of one core.
+For the bare MiniBrowser, memoria_mib and cpu_pct, counted from its page's load instead of the intro.
 
 The program is driven through WebKitWebDriver, as the end-to-end tests do; MiniBrowser ignores the
 address it is given when automated, so it is started directly and the fake bridge reports its times to
@@ -45,6 +47,9 @@ MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 TRAS_INTRO_S = 10
 REPOSO_S = 30
 PLAZO_INTRO_S = 30
+# The bare reference's page; its image request tells the local server that the page has loaded.
+PAGINA_DE_UNA_LINEA = ('<!doctype html><html lang="es"><title>Una línea</title><p>Una línea de texto.</p>'
+                       '<img src="marca?que=carga&amp;valor=1" alt=""></html>\n')
 # The commands the page calls on its own while it starts and idles; the fake bridge answers them.
 COMANDOS_DE_LA_PAGINA = ("estado", "info_privacidad", "obtener_catalogo", "url_donacion")
 
@@ -243,12 +248,13 @@ class _Manejador(http.server.SimpleHTTPRequestHandler):
 
 
 class MiniBrowserCronometrado(EntornoSendal):
-    """MiniBrowser in a private (ephemeral) session on the address, in the same kind of X server and home
-    as the program."""
+    """MiniBrowser with `opciones` on the address (by default a private, ephemeral session), in the same
+    kind of X server and home as the program."""
 
-    def __init__(self, direccion):
+    def __init__(self, direccion, opciones=("--private",)):
         super().__init__(MINIBROWSER)
         self.direccion = direccion
+        self.opciones = list(opciones)
 
     def arrancar(self):
         self.dir = tempfile.mkdtemp(prefix="sendal-banco-")
@@ -258,7 +264,7 @@ class MiniBrowserCronometrado(EntornoSendal):
             entorno["DISPLAY"] = self._arrancar_xvfb()
             # Its process group is ended by parar(), as the driver's is for the program.
             self._driver = subprocess.Popen(
-                ["dbus-run-session", "--", _instalar_lanzador(self), "--private", self.direccion],
+                ["dbus-run-session", "--", _instalar_lanzador(self), *self.opciones, self.direccion],
                 env=entorno, stdin=subprocess.DEVNULL, stdout=self._registro, stderr=self._registro,
                 start_new_session=True)
         except BaseException:
@@ -283,7 +289,15 @@ def medir_minibrowser(servidor, completo):
         return figuras
 
 
-# --- both, several starts each ---------------------------------------------------------------------------
+def medir_minibrowser_desnudo(servidor):
+    servidor.marcas.clear()
+    with MiniBrowserCronometrado(servidor.base + "una-linea.html", opciones=()) as navegador:
+        pid, _ = navegador.inicio()
+        servidor.marca("carga")
+        return medir_reposo(pid)
+
+
+# --- all three, several starts for the first two ---------------------------------------------------------
 
 def medir(medicion, arranques):
     """One full measurement and further starts; the start time is the median of all of them."""
@@ -306,12 +320,16 @@ def principal():
     directorio = tempfile.mkdtemp(prefix="sendal-copia-estatica-")
     try:
         copia_estatica(directorio, opciones.pagina, opciones.ui, sendal.pop("respuestas"))
+        with open(os.path.join(directorio, "una-linea.html"), "w", encoding="utf-8") as archivo:
+            archivo.write(PAGINA_DE_UNA_LINEA)
         with ServidorLocal(directorio) as servidor:
             minibrowser = medir(lambda completo: medir_minibrowser(servidor, completo),
                                 opciones.arranques)
+            desnudo = medir_minibrowser_desnudo(servidor)
     finally:
         shutil.rmtree(directorio, ignore_errors=True)
-    json.dump({"sendal": sendal, "minibrowser": minibrowser}, sys.stdout, ensure_ascii=False)
+    json.dump({"sendal": sendal, "minibrowser": minibrowser, "minibrowser_desnudo": desnudo}, sys.stdout,
+              ensure_ascii=False)
     print()
 
 

@@ -7,7 +7,8 @@ Reads one JSON document from the path given as the only argument:
 A listener is {"tipo": "https", "certificado": <pem>, "clave": <pem>, "rutas": {...}},
 {"tipo": "http", "rutas": {...}}, {"tipo": "mudo"} (accepts connections and never answers),
 {"tipo": "lleno"} (its accept queue is full, so a TCP handshake with it never completes) or
-{"tipo": "cerrado"} (a port nobody listens on). Each route maps a path to an action:
+{"tipo": "cerrado"} (a port nobody listens on). A listener may name its "puerto"; otherwise the system
+picks one. Each route maps a path to an action:
   {"archivo": <path>}                          200 with the file, read at request time
   {"archivo": <path>, "fragmentado": true}     the same, in chunked transfer encoding
   {"archivo": <path>, "estancar_en_cuerpo": s} headers and half the body, then silence for s seconds
@@ -154,7 +155,7 @@ def main():
     rellenos = []
     for oyente in config["oyentes"]:
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        s.bind(("127.0.0.1", 0))
+        s.bind(("127.0.0.1", oyente.get("puerto", 0)))
         puertos.append(s.getsockname()[1])
         sockets.append(s)
     for indice, (oyente, s) in enumerate(zip(config["oyentes"], sockets)):
