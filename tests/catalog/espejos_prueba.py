@@ -50,6 +50,9 @@ def registrar(config, indice, manejador):
 def hacer_manejador(config, indice, rutas, puertos):
     class Manejador(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # The headers go out in a write of their own; with Nagle's algorithm the body would then wait for
+        # the client's delayed acknowledgement, some 40 ms a response, as no real web server makes it wait.
+        disable_nagle_algorithm = True
 
         def log_message(self, *args):
             pass
