@@ -51,7 +51,7 @@ std::expected<void, ErrorAislamiento> pantalla_compartible(std::string_view pant
   const bool local = pantalla.starts_with(':') && !cifras.empty() &&
                      (cifras.size() == numero.size() || numero[cifras.size()] == '.');
   std::error_code ignorado;  // a socket that cannot be examined is one the sandbox cannot use either
-  if (local && std::filesystem::is_socket(zocalos / ("X" + std::string(cifras)), ignorado)) return {};
+  if (local && std::filesystem::is_socket(zocalos / std::string("X").append(cifras), ignorado)) return {};
   return std::unexpected(ErrorAislamiento{TipoErrorAislamiento::PantallaAjena, std::string(pantalla)});
 }
 
