@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/configuracion.h"
+#include "nodo_muestra.h"
 
 namespace sendal {
 namespace {
@@ -13,20 +14,6 @@ std::string leer_fixture(const std::string& nombre) {
   std::ifstream archivo(std::string(SENDAL_DIR_PRUEBAS) + "/fixtures/" + nombre, std::ios::binary);
   EXPECT_TRUE(archivo.good()) << nombre;
   return {std::istreambuf_iterator<char>(archivo), {}};
-}
-
-Nodo nodo_tcp() {
-  return Nodo{.uuid = "3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9",
-              .host = "104.21.112.117",
-              .port = 443,
-              .sni = "www.digicert.com",
-              .public_key = "rT7kz0Qm3YwV9eHs2LpN_a8Gd5uJcXq1Fb6Ei4Ko-Zw",
-              .short_id = "5f0c93d6e2a84c1d",
-              .fingerprint = "chrome",
-              .flow = "xtls-rprx-vision",
-              .transport = "tcp",
-              .grpc_service = "",
-              .label = "Prueba"};
 }
 
 // No server name, no short id and no flow: all three are still written, as empty texts.
@@ -45,7 +32,7 @@ Nodo nodo_grpc() {
 }
 
 TEST(Configuracion, DocumentoTcpByteAByte) {
-  EXPECT_EQ(serializar_configuracion(construir_configuracion(nodo_tcp())), leer_fixture("config_tcp.json"));
+  EXPECT_EQ(serializar_configuracion(construir_configuracion(prueba::nodo_muestra())), leer_fixture("config_tcp.json"));
 }
 
 TEST(Configuracion, DocumentoGrpcByteAByte) {
@@ -53,10 +40,10 @@ TEST(Configuracion, DocumentoGrpcByteAByte) {
 }
 
 TEST(Configuracion, LaEtiquetaNuncaSeEscribe) {
-  Nodo otro = nodo_tcp();
+  Nodo otro = prueba::nodo_muestra();
   otro.label = "otra \"etiqueta\" \xE2\x80\xAE";
   EXPECT_EQ(serializar_configuracion(construir_configuracion(otro)),
-            serializar_configuracion(construir_configuracion(nodo_tcp())));
+            serializar_configuracion(construir_configuracion(prueba::nodo_muestra())));
 }
 
 TEST(Configuracion, PuertosLocalesFijos) {
@@ -66,7 +53,7 @@ TEST(Configuracion, PuertosLocalesFijos) {
 }
 
 TEST(Configuracion, ValoresInvalidosNoLanzan) {
-  Nodo raro = nodo_tcp();
+  Nodo raro = prueba::nodo_muestra();
   raro.sni = "\xFF";
   EXPECT_NO_THROW((void)serializar_configuracion(construir_configuracion(raro)));
   EXPECT_NO_THROW((void)nodo_a_json(raro));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/enlace.h"
+#include "nodo_muestra.h"
 #include "repetir.h"
 
 namespace sendal {
@@ -38,20 +39,9 @@ TEST(EnlaceAceptado, EnlaceCompletoDaTodosLosCampos) {
       "vless://3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9@104.21.112.117:443"
       "?encryption=none&flow=xtls-rprx-vision&security=reality&sni=www.digicert.com&fp=chrome"
       "&pbk=rT7kz0Qm3YwV9eHs2LpN_a8Gd5uJcXq1Fb6Ei4Ko-Zw&sid=5f0c93d6e2a84c1d&type=tcp#Prueba";
-  const Nodo esperado{.uuid = "3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9",
-                      .host = "104.21.112.117",
-                      .port = 443,
-                      .sni = "www.digicert.com",
-                      .public_key = "rT7kz0Qm3YwV9eHs2LpN_a8Gd5uJcXq1Fb6Ei4Ko-Zw",
-                      .short_id = "5f0c93d6e2a84c1d",
-                      .fingerprint = "chrome",
-                      .flow = "xtls-rprx-vision",
-                      .transport = "tcp",
-                      .grpc_service = "",
-                      .label = "Prueba"};
   const auto resultado = analizar_enlace(enlace);
   ASSERT_TRUE(resultado.has_value()) << texto(resultado.error());
-  EXPECT_EQ(*resultado, esperado);
+  EXPECT_EQ(*resultado, prueba::nodo_muestra());
 }
 
 TEST(EnlaceAceptado, FormaDelEnlace) {
