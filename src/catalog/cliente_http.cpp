@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ struct Intento {
 }  // namespace
 
 struct ClienteHttp::Transferencia {
+  RaicesConfiables raices;
   TiemposHttp tiempos;
   const Cancelacion* cancelacion;
   std::vector<Intento> intentos{};
@@ -35,7 +37,8 @@ struct ClienteHttp::Transferencia {
   CURLM* multi = curl_multi_init();
   bool configurado = false;
 
-  Transferencia(TiemposHttp t, const Cancelacion* c) : tiempos(t), cancelacion(c) {}
+  Transferencia(RaicesConfiables r, TiemposHttp t, const Cancelacion* c)
+      : raices(std::move(r)), tiempos(t), cancelacion(c) {}
   Transferencia(const Transferencia&) = delete;
   Transferencia& operator=(const Transferencia&) = delete;
   // libcurl closes its sockets through `cerrar_zocalo`, which needs the members above.
@@ -146,11 +149,18 @@ bool completar(Transferencia& t) {
   return resultado == CURLE_OK;
 }
 
+// libcurl loads no roots of its own (see `configurar`); each connection's TLS context gets the shared
+// store instead, whatever it held before.
+CURLcode poner_raices(CURL*, void* contexto_tls, void* almacen) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(contexto_tls), static_cast<X509_STORE*>(almacen));
+  return CURLE_OK;
+}
+
 // Every setting must take: a client that could not be set up exactly as intended (for instance one
 // that would fall back to the system's roots) is never used.
-bool configurar(Transferencia& t, std::string_view raices_pem) {
+bool configurar(Transferencia& t) {
+  if (t.raices.vacias()) return false;
   CURL* curl = t.curl;
-  curl_blob raices{const_cast<char*>(raices_pem.data()), raices_pem.size(), CURL_BLOB_COPY};
   const std::string agente(AGENTE_USUARIO);
   const CURLcode resultados[] = {
       curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
@@ -163,9 +173,10 @@ bool configurar(Transferencia& t, std::string_view raices_pem) {
       // An empty proxy turns off the environment's proxy variables; "*" also bypasses any that remain.
       curl_easy_setopt(curl, CURLOPT_PROXY, ""),
       curl_easy_setopt(curl, CURLOPT_NOPROXY, "*"),
-      curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &raices),
       curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr)),
       curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr)),
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &poner_raices),
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, t.raices.almacen()),
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L),
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L),
       // libcurl's connect timeout would also cover the TLS handshake, which is a read here; `revisar`
@@ -184,10 +195,10 @@ bool configurar(Transferencia& t, std::string_view raices_pem) {
 
 }  // namespace
 
-ClienteHttp::ClienteHttp(std::string_view raices_pem, TiemposHttp tiempos, const Cancelacion* cancelacion)
-    : transferencia_(std::make_unique<Transferencia>(tiempos, cancelacion)) {
+ClienteHttp::ClienteHttp(RaicesConfiables raices, TiemposHttp tiempos, const Cancelacion* cancelacion)
+    : transferencia_(std::make_unique<Transferencia>(std::move(raices), tiempos, cancelacion)) {
   transferencia_->configurado =
-      transferencia_->curl != nullptr && transferencia_->multi != nullptr && configurar(*transferencia_, raices_pem);
+      transferencia_->curl != nullptr && transferencia_->multi != nullptr && configurar(*transferencia_);
 }
 
 ClienteHttp::~ClienteHttp() = default;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "catalog/cancelacion.h"
+#include "catalog/raices_confiables.h"
 
 namespace sendal {
 
@@ -25,11 +26,11 @@ struct TiemposHttp {
 };
 
 // GET over HTTP/1.1 inside TLS, https only (redirects too, at most 5), no proxy, trusting only the
-// given PEM roots with host names checked. Connections live as long as the client and no longer, so
+// given roots with host names checked. Connections live as long as the client and no longer, so
 // a new client shares nothing with an earlier one. A `cancelacion`, when given, must outlive the client.
 class ClienteHttp {
  public:
-  ClienteHttp(std::string_view raices_pem, TiemposHttp tiempos, const Cancelacion* cancelacion = nullptr);
+  ClienteHttp(RaicesConfiables raices, TiemposHttp tiempos, const Cancelacion* cancelacion = nullptr);
   ClienteHttp(const ClienteHttp&) = delete;
   ClienteHttp& operator=(const ClienteHttp&) = delete;
   ~ClienteHttp();

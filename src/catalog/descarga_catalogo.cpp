@@ -28,7 +28,7 @@ std::expected<Catalogo, ErrorCatalogo> descargar_catalogo(const FuentesCatalogo&
                                                           Cerrojo<std::uint32_t>& version_aceptada,
                                                           const Cancelacion* cancelacion) {
   const std::uint32_t ultima = copiar_version(version_aceptada);
-  ClienteHttp cliente(fuentes.raices_pem, fuentes.tiempos, cancelacion);
+  ClienteHttp cliente(fuentes.raices, fuentes.tiempos, cancelacion);
   bool hubo_documento = false;
   for (const std::string_view base : fuentes.espejos) {
     const auto documento = descargar_texto(cliente, rellenar("{}/servers.json", {base}));

@@ -9,6 +9,7 @@
 #include "catalog/catalogo.h"
 #include "catalog/cliente_http.h"
 #include "catalog/error_catalogo.h"
+#include "catalog/raices_confiables.h"
 #include "comun/cerrojo.h"
 
 namespace sendal {
@@ -17,7 +18,7 @@ namespace sendal {
 struct FuentesCatalogo {
   std::array<std::string_view, 3> espejos;  // base URLs, tried in this order
   std::string_view clave_publica_base64;    // base64 of the DER SubjectPublicKeyInfo (RSA-3072)
-  std::string_view raices_pem;              // the only trusted root certificates
+  RaicesConfiables raices;                  // the only trusted root certificates
   TiemposHttp tiempos{};
 };
 

@@ -32,11 +32,12 @@ RespuestaComando validar_enlace(const ArgumentosComando& argumentos) {
 }
 
 // The maker's mirrors and key, and the trusted roots: the Mozilla set of the build machine plus, in test
-// builds, the extra file given when building.
+// builds, the extra file given when building. The roots are read on the first download and kept.
 const FuentesCatalogo& fuentes_catalogo() {
-  static const std::string raices = std::string(ajustes::RAICES_MOZILLA) + "\n" + std::string(ajustes::RAICES_EXTRA);
   static const FuentesCatalogo fuentes{
-      .espejos = ajustes::ESPEJOS, .clave_publica_base64 = ajustes::CLAVE_CATALOGO, .raices_pem = raices};
+      .espejos = ajustes::ESPEJOS,
+      .clave_publica_base64 = ajustes::CLAVE_CATALOGO,
+      .raices = RaicesConfiables(std::string(ajustes::RAICES_MOZILLA) + "\n" + std::string(ajustes::RAICES_EXTRA))};
   return fuentes;
 }
 

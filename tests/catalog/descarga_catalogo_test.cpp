@@ -70,7 +70,7 @@ class Espejos {
   FuentesCatalogo fuentes(std::string_view clave, TiemposHttp tiempos = TIEMPOS_CORTOS) const {
     return {.espejos = {bases_[0], bases_[1], bases_[2]},
             .clave_publica_base64 = clave,
-            .raices_pem = raices_,
+            .raices = raices_,
             .tiempos = tiempos};
   }
 
@@ -105,7 +105,7 @@ class Espejos {
   std::optional<ProcesoHijo> servidor_;  // closing its standard input ends it; the handle reaps it
   std::vector<int> puertos_;
   std::vector<std::string> bases_;
-  std::string raices_ = leer_archivo(FIXTURES / "ca_prueba.pem");
+  RaicesConfiables raices_{leer_archivo(FIXTURES / "ca_prueba.pem")};
 };
 
 json https(json rutas = json::object(), const char* certificado = "servidor") {
@@ -257,6 +257,25 @@ TEST_F(DescargaCatalogo, ElCuerpoSeReparaComoUtf8AntesDeVerificar) {
   const auto resultado = descargar_catalogo(espejos.fuentes(clave_), version_aceptada);
   ASSERT_TRUE(resultado.has_value());
   EXPECT_EQ(resultado->updated, "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// Roots that do not read to the end trust nothing, not even the certificates read before the fault.
+TEST_F(DescargaCatalogo, SinRaicesLegiblesNoSeConfiaEnNada) {
+  const Espejos espejos(directorio_, {https(par("bueno", documento_con_version(3))), cerrado(), cerrado()});
+  const std::string buena = leer_archivo(FIXTURES / "ca_prueba.pem");
+  const std::string otra = leer_archivo(FIXTURES / "otra_ca.pem");
+  const std::pair<const char*, std::string> textos[] = {
+      {"vacio", ""},
+      {"sin certificado", "no es PEM\n"},
+      {"la buena y otra cortada", buena + otra.substr(0, otra.size() / 2)}};
+  for (const auto& [nombre, texto] : textos) {
+    SCOPED_TRACE(nombre);
+    auto fuentes = espejos.fuentes(clave_);
+    fuentes.raices = RaicesConfiables(texto);
+    Cerrojo<std::uint32_t> version_aceptada;
+    EXPECT_EQ(resumen(descargar_catalogo(fuentes, version_aceptada)), rechazado(SIN_ESPEJO));
+  }
+  EXPECT_EQ(espejos.peticiones(), Peticiones{});
 }
 
 TEST_F(DescargaCatalogo, UnaDescargaFallidaPasaAlEspejoSiguiente) {
