@@ -1,7 +1,5 @@
 #include "shell/despachador.h"
 
-#include <nlohmann/json.hpp>
-
 #include <exception>
 #include <utility>
 
@@ -16,10 +14,7 @@ RespuestaComando rechazo(const ErrorShell& error) { return std::unexpected(texto
 RespuestaComando responder(const RegistroComandos& registro, const std::string& nombre,
                            const std::string& argumentos) {
   try {
-    auto respuesta = registro.despachar(nombre, argumentos);
-    // Checked here, so that what the page parses as data is always JSON.
-    if (respuesta && !nlohmann::json::accept(*respuesta)) return rechazo({TipoErrorShell::RespuestaIlegible, nombre});
-    return respuesta;
+    return registro.despachar(nombre, argumentos);
   } catch (const std::exception& excepcion) {
     return rechazo({TipoErrorShell::ComandoInterrumpido, nombre, excepcion.what()});
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "comun/rellenar.h"
+#include "shell/error_shell.h"
 
 namespace sendal::shell {
 namespace {
@@ -93,7 +94,11 @@ RespuestaComando RegistroComandos::despachar(std::string_view nombre, std::strin
       argumentos.emplace(clave, valor.get<std::string>());
     }
   }
-  return comando.ejecutar(argumentos);
+  auto respuesta = comando.ejecutar(argumentos);
+  if (respuesta && comando.revision == RevisionRespuesta::Revisar && !nlohmann::json::accept(*respuesta)) {
+    return std::unexpected(texto(ErrorShell{TipoErrorShell::RespuestaIlegible, comando.nombre}));
+  }
+  return respuesta;
 }
 
 }  // namespace sendal::shell

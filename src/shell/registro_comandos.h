@@ -19,11 +19,17 @@ using ArgumentosComando = std::map<std::string, std::string, std::less<>>;
 // or on a thread of its own, so that however long it takes it holds no other command up.
 enum class Carril { Comun, Propio };
 
+// Whether the bridge reads a successful answer through before the page gets it, so that what the page
+// parses as data is always JSON text. `Omitir` is for a writer whose own tests show it writes nothing
+// else and whose answers are large enough for the pass to show (the catalog's: 11 MB, some 40 ms).
+enum class RevisionRespuesta { Revisar, Omitir };
+
 struct Comando {
   std::string nombre;
   std::vector<std::string> argumentos_texto;
   std::function<RespuestaComando(const ArgumentosComando&)> ejecutar;
   Carril carril = Carril::Comun;
+  RevisionRespuesta revision = RevisionRespuesta::Revisar;
 };
 
 // The bridge's side of the commands: it knows their names, argument lists and lanes, never their
@@ -37,7 +43,8 @@ class RegistroComandos {
   void al_cerrar(std::function<void()> abandonar);
 
   // Looks the name up byte for byte, reads the declared arguments from the JSON object text and runs
-  // the command; an unknown name or a missing or mistyped argument is refused without running it.
+  // the command; an unknown name or a missing or mistyped argument is refused without running it, and
+  // an answer that is not JSON text is refused after.
   [[nodiscard]] RespuestaComando despachar(std::string_view nombre, std::string_view argumentos_json) const;
 
   // The names of the commands registered on the given lane.
