@@ -40,14 +40,19 @@ from entorno import EntornoSendal, esperar  # noqa: E402
 
 PLAZO_INTRO_S = 60
 
-# The answer's size is that of the same value written as the program writes it: JSON.stringify's form,
-# with DEL and every UTF-16 unit beyond ASCII as a \u escape.
 _LLAMADA = """
     const inicio = performance.now();
     const catalogo = await puente.invocar("obtener_catalogo");
-    const ms = performance.now() - inicio;
-    const escapes = JSON.stringify(catalogo).match(/[\\u007f-\\uffff]/g) ?? [];
-    return [ms, catalogo.nodes.length, JSON.stringify(catalogo).length + 5 * escapes.length];
+    return performance.now() - inicio;
+"""
+
+# The answer's size is that of the same value written as the program writes it: JSON.stringify's form,
+# with DEL and every UTF-16 unit beyond ASCII as a \u escape. Measured on a call of its own after the
+# timed ones, so that the garbage of these copies is not collected during a timed call.
+_TAMANO = """
+    const catalogo = await puente.invocar("obtener_catalogo");
+    const texto = JSON.stringify(catalogo);
+    return [catalogo.nodes.length, texto.length + 5 * (texto.match(/[\\u007f-\\uffff]/g) ?? []).length];
 """
 
 
@@ -108,9 +113,9 @@ def medir_llamadas(binario, veces):
             with open(f"/proc/{pid}/clear_refs", "w") as reinicio:
                 reinicio.write("5")
             antes = kib_de(pid, "VmRSS:")
-            ms, nodos, respuesta = entorno.sesion.ejecutar_async(_LLAMADA)
+            tiempos.append(entorno.sesion.ejecutar_async(_LLAMADA))
             picos.append((kib_de(pid, "VmHWM:") - antes) / 1024)
-            tiempos.append(ms)
+        nodos, respuesta = entorno.sesion.ejecutar_async(_TAMANO)
     return {"llamada_ms": statistics.median(tiempos), "llamadas_ms": tiempos, "pico_mib": max(picos),
             "picos_mib": picos, "nodos": nodos, "respuesta_bytes": respuesta}
 

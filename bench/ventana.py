@@ -299,9 +299,22 @@ def medir_minibrowser_desnudo(servidor):
 
 # --- all three, several starts for the first two ---------------------------------------------------------
 
+def con_pagina_viva(medicion, intentos=3):
+    """A full measurement whose process tree still held a web process at its end. MiniBrowser composites
+    with Mesa's software GL here, which now and then crashes its web process (a segfault in swrast_dri.so);
+    the figures of a browser left without its page would be no reference, so that measurement is taken
+    again."""
+    for intento in range(1, intentos + 1):
+        figuras = medicion()
+        if "WebKitWebProces" in figuras["procesos"]:
+            return figuras
+        print(f"sin proceso de la pagina al medir (intento {intento}): {figuras['procesos']}", file=sys.stderr)
+    raise RuntimeError("el proceso de la pagina termino en cada intento")
+
+
 def medir(medicion, arranques):
     """One full measurement and further starts; the start time is the median of all of them."""
-    completa = medicion(True)
+    completa = con_pagina_viva(lambda: medicion(True))
     tiempos = [completa["arranque_ms"]] + [medicion(False)["arranque_ms"] for _ in range(arranques - 1)]
     completa["arranques_ms"] = tiempos
     completa["arranque_ms"] = statistics.median(tiempos)
@@ -325,7 +338,7 @@ def principal():
         with ServidorLocal(directorio) as servidor:
             minibrowser = medir(lambda completo: medir_minibrowser(servidor, completo),
                                 opciones.arranques)
-            desnudo = medir_minibrowser_desnudo(servidor)
+            desnudo = con_pagina_viva(lambda: medir_minibrowser_desnudo(servidor))
     finally:
         shutil.rmtree(directorio, ignore_errors=True)
     json.dump({"sendal": sendal, "minibrowser": minibrowser, "minibrowser_desnudo": desnudo}, sys.stdout,
