@@ -20,4 +20,4 @@ inline Nodo nodo_muestra() {
               .label = "Prueba"};
 }
 
-} // namespace sendal::prueba
+}  // namespace sendal::prueba
