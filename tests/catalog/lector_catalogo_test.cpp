@@ -43,6 +43,16 @@ TEST(LeerCatalogo, DocumentosValidosDanSuRegistro) {
   Catalogo en_listas{.version = 7, .updated = "hoy", .nodes = {NodoCatalogo{.name = "A", .countryCode = "es"}, nodo_con_nombre("B")}};
   Catalogo con_escapes;
   con_escapes.updated = "a\"b\\c/d\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80";
+  // Enough nodes for the list to be moved to a larger block several times, with texts too long to sit
+  // inside their string objects.
+  std::string muchos_nodos = R"({"nodes":[)";
+  Catalogo muchos;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string nombre = "nodo " + std::to_string(i) + " con un nombre largo";
+    muchos_nodos += (i == 0 ? "" : ",") + (R"({"name":")" + nombre + R"("})");
+    muchos.nodes.push_back(nodo_con_nombre(nombre));
+  }
+  muchos_nodos += "]}";
 
   const CasoBueno casos[] = {
       {"vacio", "{}", Catalogo{}},
@@ -64,6 +74,7 @@ TEST(LeerCatalogo, DocumentosValidosDanSuRegistro) {
       {"lista de nodos vacia", R"({"nodes":[]})", Catalogo{}},
       {"escapes", R"({"updated":"a\"b\\c\/d\b\f\n\r\t\u00e9\ud83d\ude00"})", con_escapes},
       {"clave escrita con escapes", R"({"vers\u0069on":5})", con_version(5)},
+      {"muchos nodos", muchos_nodos, muchos},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
