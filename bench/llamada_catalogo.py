@@ -12,9 +12,12 @@ document and its signature, made here with that key.
 Figures:
 - llamada_ms: median, over the calls, of `await puente.invocar("obtener_catalogo")` in the page, from
   the call to the parsed value: download, signature check, reading, the answer written, carried over the
-  bridge and parsed by the page. The calls come after the intro, which made one of its own.
+  bridge and parsed by the page. The timed calls come after a first one, which is reported apart.
+- primera_ms: that first call, the first download since the program started, which also reads the
+  trusted roots and finds every process's memory fresh.
 - pico_mib: the most the program's resident memory (its own process, where the command runs) rose above
-  what it was before a call, during that call (VmHWM after a reset, less VmRSS before).
+  what it was before a call, during that call, the first one included (VmHWM after a reset, less VmRSS
+  before).
 - respuesta_bytes: the answer's size (ASCII JSON text, as the program writes it); nodos: the nodes it
   holds.
 - curl_ms: median time of curl fetching the document and its signature from the same mirror over one
@@ -109,15 +112,15 @@ def medir_llamadas(binario, veces):
             raise TimeoutError("la intro no termina")
         pid = entorno.pid_programa()
         tiempos, picos = [], []
-        for _ in range(veces):
+        for _ in range(1 + veces):
             with open(f"/proc/{pid}/clear_refs", "w") as reinicio:
                 reinicio.write("5")
             antes = kib_de(pid, "VmRSS:")
             tiempos.append(entorno.sesion.ejecutar_async(_LLAMADA))
             picos.append((kib_de(pid, "VmHWM:") - antes) / 1024)
         nodos, respuesta = entorno.sesion.ejecutar_async(_TAMANO)
-    return {"llamada_ms": statistics.median(tiempos), "llamadas_ms": tiempos, "pico_mib": max(picos),
-            "picos_mib": picos, "nodos": nodos, "respuesta_bytes": respuesta}
+    return {"primera_ms": tiempos[0], "llamada_ms": statistics.median(tiempos[1:]), "llamadas_ms": tiempos[1:],
+            "pico_mib": max(picos), "picos_mib": picos, "nodos": nodos, "respuesta_bytes": respuesta}
 
 
 def principal():
