@@ -5,6 +5,11 @@ set(SENDAL_URL_DONACION "https://www.paypal.com/donate/?hosted_button_id=PLACEHO
 set(SENDAL_MARCA_CORTA "SD" CACHE STRING "Two-character short mark")
 set(SENDAL_CLAVE_CATALOGO "" CACHE STRING "Catalog-signing key: base64 of the DER SubjectPublicKeyInfo of an RSA-3072 key (empty: a key nobody holds)")
 set(SENDAL_RAICES_EXTRA "" CACHE FILEPATH "PEM file trusted beside the built-in roots (test builds only)")
+set(SENDAL_PROXY_SISTEMA "ninguno" CACHE STRING "System-proxy backend: ninguno (refuses, changes nothing) or escritorio (the desktop's own proxy settings)")
+set_property(CACHE SENDAL_PROXY_SISTEMA PROPERTY STRINGS ninguno escritorio)
+if(NOT SENDAL_PROXY_SISTEMA MATCHES "^(ninguno|escritorio)$")
+  message(FATAL_ERROR "SENDAL_PROXY_SISTEMA must be ninguno or escritorio, got ${SENDAL_PROXY_SISTEMA}")
+endif()
 
 # Reads a file into a variable and makes it a configure dependency: a regenerated key or an updated root
 # certificate re-runs CMake, which rewrites the generated header.

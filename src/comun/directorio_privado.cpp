@@ -1,6 +1,7 @@
 #include "comun/directorio_privado.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,15 @@ std::expected<Descriptor, int> abrir_directorio_propio(const std::filesystem::pa
   }
   if (::fstat(abierto.numero(), &datos) != 0) return std::unexpected(errno);
   if (datos.st_uid != ::geteuid() || (datos.st_mode & (S_IWGRP | S_IWOTH)) != 0) return std::unexpected(EPERM);
+  return abierto;
+}
+
+std::expected<Descriptor, int> bloquear_directorio_propio(const std::filesystem::path& directorio) {
+  auto abierto = abrir_directorio_propio(directorio);
+  if (!abierto) return abierto;
+  while (::flock(abierto->numero(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return std::unexpected(errno);
+  }
   return abierto;
 }
 

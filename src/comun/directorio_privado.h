@@ -19,4 +19,8 @@ namespace sendal {
 // descriptor means the directory checked is the one used.
 [[nodiscard]] std::expected<Descriptor, int> abrir_directorio_propio(const std::filesystem::path& directorio);
 
+// The same directory, with an exclusive advisory lock on it held as long as the descriptor lives: one
+// process at a time works in it. A lock another process holds fails with EWOULDBLOCK at once.
+[[nodiscard]] std::expected<Descriptor, int> bloquear_directorio_propio(const std::filesystem::path& directorio);
+
 }  // namespace sendal

@@ -92,6 +92,11 @@ class ProcesoHijo {
 // Starts the program and waits for it with no time limit.
 [[nodiscard]] std::expected<FinProceso, int> ejecutar(const OpcionesProceso& opciones);
 
+// The same with a deadline: a child still running at `limite` is killed with its group and reaped, and
+// the answer is empty.
+[[nodiscard]] std::expected<std::optional<FinProceso>, int> ejecutar_hasta(const OpcionesProceso& opciones,
+                                                                          std::chrono::steady_clock::time_point limite);
+
 struct SalidaProceso {
   FinProceso fin;
   std::string salida;

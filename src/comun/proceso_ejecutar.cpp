@@ -38,6 +38,14 @@ std::expected<FinProceso, int> ejecutar(const OpcionesProceso& opciones) {
   return hijo->esperar();
 }
 
+std::expected<std::optional<FinProceso>, int> ejecutar_hasta(const OpcionesProceso& opciones,
+                                                            std::chrono::steady_clock::time_point limite) {
+  auto hijo = lanzar(opciones);
+  if (!hijo) return std::unexpected(hijo.error());
+  // At the deadline the handle goes with the child unreaped, which kills its group and reaps it.
+  return hijo->esperar_hasta(limite);
+}
+
 std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones, std::size_t maximo) {
   auto salida = ejecutar_capturando_hasta(std::move(opciones), std::chrono::steady_clock::time_point::max(), maximo);
   if (!salida) return std::unexpected(salida.error());

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "ajustes.h"
 #include "lib/comandos.h"
 #include "lib/directorio_datos.h"
 #include "lib/preparar_aplicacion.h"
+#include "lib/proxy_elegido.h"
 #include "shell/shell.h"
 #include "xray_manager/localizar_nucleo.h"
 
@@ -32,8 +34,10 @@ shell::ConfiguracionShell configuracion_shell() {
 }  // namespace
 
 void ejecutar_aplicacion() {
-  const auto resultado = shell::ejecutar(configuracion_shell(), [] {
-    return registro_de_comandos(preparar_aplicacion(directorio_datos(std::getenv), localizar_nucleo()));
+  const auto resultado = shell::ejecutar(configuracion_shell(), []() -> std::expected<shell::RegistroComandos, std::string> {
+    auto estado = preparar_aplicacion(directorio_datos(std::getenv), localizar_nucleo(), proxy_elegido(std::getenv));
+    if (!estado) return std::unexpected(estado.error());
+    return registro_de_comandos(std::move(*estado));
   });
   if (!resultado) {
     std::cerr << "no se pudo arrancar la aplicacion: " << resultado.error() << '\n';

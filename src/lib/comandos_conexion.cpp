@@ -22,6 +22,20 @@ void guardar(Cerrojo<std::optional<T>>& registro, T valor) {
   if (!guarda.roto()) *guarda = std::move(valor);
 }
 
+// An established connection: only a connect whose proxy step succeeded stores its node.
+bool hay_conexion(EstadoAplicacion& estado) {
+  auto nodo = estado.conexion.nodo_actual.bloquear();
+  return !nodo.roto() && nodo->has_value();
+}
+
+// A connect while connected stops the earlier core first; when the new one then fails, the system proxy
+// would keep pointing at listeners nobody serves. The user's settings go back, and the connection's
+// records with the connection. The connect's own failure is what the page shows.
+void cerrar_conexion_perdida(EstadoAplicacion& estado) {
+  [[maybe_unused]] const auto restaurado = restaurar_proxy(*estado.proxy, estado.ruta_proxy_anterior);
+  vaciar_registros(estado.conexion);
+}
+
 }  // namespace
 
 shell::RespuestaComando responder_estado(EstadoAplicacion& estado) {
@@ -32,21 +46,25 @@ shell::RespuestaComando conectar(EstadoAplicacion& estado, std::string_view enla
   auto nodo = analizar_enlace(enlace);
   if (!nodo) return std::unexpected(texto(nodo.error()));
   const auto documento = construir_configuracion(*nodo);
+  const bool habia_conexion = hay_conexion(estado);
   if (const auto arrancado = iniciar_nucleo(estado.conexion, rutas_nucleo(estado), documento); !arrancado) {
+    if (habia_conexion) cerrar_conexion_perdida(estado);
     return std::unexpected(texto(arrancado.error()));
   }
-  if (const auto activado = activar_proxy(proxy_sistema(), estado.ruta_proxy_anterior); !activado) {
+  if (const auto activado = activar_proxy(*estado.proxy, estado.ruta_proxy_anterior); !activado) {
     detener_nucleo(estado.conexion, estado.ruta_config);
+    if (habia_conexion) cerrar_conexion_perdida(estado);
     return std::unexpected(texto(activado.error()));
   }
-  // Only a backend that can change the system proxy gets here; Linux's refuses above.
+  // A new core counts from zero: a sample of the one before would make the first rate a guess.
+  vaciar(estado.conexion.muestra_anterior);
   guardar(estado.conexion.nodo_actual, std::move(*nodo));
   guardar(estado.conexion.inicio_conexion, std::chrono::system_clock::now());
   return responder_estado(estado);
 }
 
 shell::RespuestaComando desconectar(EstadoAplicacion& estado) {
-  const auto restaurado = restaurar_proxy(proxy_sistema(), estado.ruta_proxy_anterior);
+  const auto restaurado = restaurar_proxy(*estado.proxy, estado.ruta_proxy_anterior);
   detener_nucleo(estado.conexion, estado.ruta_config);
   vaciar_registros(estado.conexion);
   if (!restaurado) return std::unexpected(texto(restaurado.error()));

@@ -33,15 +33,31 @@ std::string casa_del_usuario() {
   return entrada.pw_dir;
 }
 
-std::filesystem::path directorio_datos(const LeerVariable& variable, const LeerCasa& casa) {
-  const std::filesystem::path identificador{std::string(ajustes::IDENTIFICADOR)};
-  if (const char* xdg = variable("XDG_DATA_HOME"); es_absoluta(xdg)) return std::filesystem::path(xdg) / identificador;
+namespace {
+
+// The XDG base directory named by `variable`, else `bajo_casa` in the home directory; empty with neither.
+std::filesystem::path directorio_xdg(const LeerVariable& variable, const LeerCasa& casa, const char* nombre,
+                                     const std::filesystem::path& bajo_casa) {
+  if (const char* xdg = variable(nombre); es_absoluta(xdg)) return xdg;
   const char* home = variable("HOME");
   if (const std::string raiz = es_absoluta(home) ? home : casa(); es_absoluta(raiz.c_str())) {
-    return std::filesystem::path(raiz) / ".local" / "share" / identificador;
+    return std::filesystem::path(raiz) / bajo_casa;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path directorio_datos(const LeerVariable& variable, const LeerCasa& casa) {
+  if (const auto datos = directorio_xdg(variable, casa, "XDG_DATA_HOME", ".local/share"); !datos.empty()) {
+    return datos / std::string(ajustes::IDENTIFICADOR);
   }
   const char* temporal = variable("TMPDIR");
   return std::filesystem::path(es_absoluta(temporal) ? temporal : "/tmp") / "sendal";
+}
+
+std::filesystem::path directorio_configuracion(const LeerVariable& variable, const LeerCasa& casa) {
+  return directorio_xdg(variable, casa, "XDG_CONFIG_HOME", ".config");
 }
 
 }  // namespace sendal

@@ -20,4 +20,9 @@ using LeerCasa = std::function<std::string()>;
 [[nodiscard]] std::filesystem::path directorio_datos(const LeerVariable& variable,
                                                      const LeerCasa& casa = casa_del_usuario);
 
+// The user's configuration directory, where desktops keep their settings files: $XDG_CONFIG_HOME, else
+// the home directory's .config, by the same rules; empty when there is no home directory at all.
+[[nodiscard]] std::filesystem::path directorio_configuracion(const LeerVariable& variable,
+                                                             const LeerCasa& casa = casa_del_usuario);
+
 }  // namespace sendal

@@ -7,7 +7,7 @@ namespace sendal {
 
 void liberar_estado(EstadoAplicacion& estado) {
   detener_nucleo(estado.conexion, estado.ruta_config);
-  restaurar_al_liberar(proxy_sistema(), estado.ruta_proxy_anterior);
+  restaurar_al_liberar(*estado.proxy, estado.ruta_proxy_anterior);
 }
 
 EstadoAplicacion::~EstadoAplicacion() { liberar_estado(*this); }

@@ -1,5 +1,6 @@
 #include "lib/preparar_aplicacion.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "comun/directorio_privado.h"
@@ -7,16 +8,20 @@
 
 namespace sendal {
 
-std::shared_ptr<EstadoAplicacion> preparar_aplicacion(const std::filesystem::path& directorio,
-                                                      std::filesystem::path ruta_nucleo, std::ostream& avisos) {
+std::expected<std::shared_ptr<EstadoAplicacion>, std::string> preparar_aplicacion(
+    const std::filesystem::path& directorio, std::filesystem::path ruta_nucleo, std::unique_ptr<ProxySistema> proxy,
+    std::ostream& avisos) {
   // A directory that cannot be created is not reported here: the write at connect time says why. One
-  // that is not ours alone is refused by every read and write in it, this restore's included.
+  // that is not ours alone is refused by every read and write in it, this lock and restore included.
   (void)crear_directorio_privado(directorio);
+  auto instancia = bloquear_directorio_propio(directorio);
+  if (!instancia && instancia.error() == EWOULDBLOCK) return std::unexpected(std::string(YA_ABIERTO));
   auto ruta_proxy_anterior = directorio / "proxy_anterior.json";
-  restaurar_al_arrancar(proxy_sistema(), ruta_proxy_anterior, avisos);
+  restaurar_al_arrancar(*proxy, ruta_proxy_anterior, avisos);
   auto ruta_config = directorio / "config.json";
   return std::make_shared<EstadoAplicacion>(std::move(ruta_nucleo), std::move(ruta_config),
-                                            std::move(ruta_proxy_anterior));
+                                            std::move(ruta_proxy_anterior), std::move(proxy),
+                                            instancia ? std::move(*instancia) : Descriptor());
 }
 
 }  // namespace sendal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -16,8 +17,10 @@ struct Protecciones {
 };
 
 // While the core runs: the kill switch is whether `programa_nft list table inet sendal` exits with 0
-// (the program is looked up in PATH; "nft" in production); IPv6 is always blocked by the core's
-// configuration; DNS protection does not exist. Nothing here creates or changes firewall rules.
-[[nodiscard]] Protecciones sondear_protecciones(const std::filesystem::path& programa_nft);
+// within `plazo` (the program is looked up in PATH; "nft" in production); one still running then is
+// killed and reads as off. IPv6 is always blocked by the core's configuration; DNS protection does not
+// exist. Nothing here creates or changes firewall rules.
+[[nodiscard]] Protecciones sondear_protecciones(const std::filesystem::path& programa_nft,
+                                                std::chrono::milliseconds plazo);
 
 }  // namespace sendal

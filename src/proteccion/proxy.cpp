@@ -29,12 +29,22 @@ std::optional<std::string> leer_texto(const std::filesystem::path& ruta) {
 }  // namespace
 
 std::expected<void, ErrorProxy> activar_proxy(ProxySistema& backend, const std::filesystem::path& ruta_proxy_anterior) {
-  const auto anterior = backend.leer();
-  if (!anterior) return std::unexpected(anterior.error());
-  if (const auto guardado = escribir_archivo_privado(ruta_proxy_anterior, escribir_estado_proxy(*anterior)); !guardado) {
-    return std::unexpected(ErrorProxy{TipoErrorProxy::GuardarAnterior, texto_error_sistema(guardado.error())});
+  // A record already saved is a connection's that is still in force (a connect while connected): the
+  // settings in force now are our own listeners, and saving them would lose the user's for good.
+  const auto texto = leer_texto(ruta_proxy_anterior);
+  const bool ya_guardado = texto && leer_estado_proxy(*texto);
+  if (!ya_guardado) {
+    const auto anterior = backend.leer();
+    if (!anterior) return std::unexpected(anterior.error());
+    if (const auto guardado = escribir_archivo_privado(ruta_proxy_anterior, escribir_estado_proxy(*anterior)); !guardado) {
+      borrar_archivo_privado(ruta_temporal(ruta_proxy_anterior));
+      return std::unexpected(ErrorProxy{TipoErrorProxy::GuardarAnterior, texto_error_sistema(guardado.error())});
+    }
   }
-  return backend.apuntar_a_locales(PUERTO_SOCKS, PUERTO_HTTP);
+  auto apuntado = backend.apuntar_a_locales(PUERTO_SOCKS, PUERTO_HTTP);
+  // Nothing was changed, so nothing of this attempt stays behind.
+  if (!apuntado && !ya_guardado) borrar_archivo_privado(ruta_proxy_anterior);
+  return apuntado;
 }
 
 std::expected<void, ErrorProxy> restaurar_proxy(ProxySistema& backend, const std::filesystem::path& ruta_proxy_anterior) {

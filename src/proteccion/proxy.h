@@ -10,7 +10,8 @@
 namespace sendal {
 
 // The connect step: reads the settings in force, saves them to `ruta_proxy_anterior` and points the
-// system proxy at the core's listeners. The first failure ends it.
+// system proxy at the core's listeners. The first failure ends it, and a failure to point leaves no
+// saved file behind. Where a saved record is already there, it is kept and only the pointing is done.
 [[nodiscard]] std::expected<void, ErrorProxy> activar_proxy(ProxySistema& backend,
                                                             const std::filesystem::path& ruta_proxy_anterior);
 

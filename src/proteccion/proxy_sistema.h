@@ -9,8 +9,8 @@
 
 namespace sendal {
 
-// The per-platform system-proxy backend: the one place that would change the operating system's proxy
-// settings. Tests substitute their own to watch what the callers ask of it.
+// A system-proxy backend: the one place that changes the operating system's proxy settings. The start-up
+// hook chooses one and the application state holds it; tests pass their own to watch what callers ask.
 class ProxySistema {
  public:
   virtual ~ProxySistema() = default;
@@ -22,12 +22,8 @@ class ProxySistema {
   [[nodiscard]] virtual std::expected<void, ErrorProxy> apuntar_a_locales(std::uint16_t puerto_socks,
                                                                           std::uint16_t puerto_http) = 0;
 
-  // Puts saved settings back, or whatever the platform does when none could be read.
+  // Puts saved settings back, or whatever the backend does when none could be read.
   [[nodiscard]] virtual std::expected<void, ErrorProxy> restaurar(const std::optional<EstadoProxy>& anterior) = 0;
 };
-
-// This platform's backend. Linux has no system-wide proxy setting to change: every operation refuses
-// and touches nothing.
-[[nodiscard]] ProxySistema& proxy_sistema();
 
 }  // namespace sendal

@@ -18,6 +18,7 @@
 #include "shell/error_shell.h"
 #include "shell/esquema_app.h"
 #include "shell/guardia_navegacion.h"
+#include "shell/instancia_unica.h"
 #include "shell/objeto_g.h"
 #include "shell/puente.h"
 #include "shell/vigilancia_pagina.h"
@@ -60,13 +61,18 @@ ObjetoG<GtkWindow> crear_ventana(const ConfiguracionVentana& configuracion, GtkW
 }  // namespace
 
 std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracion,
-                                          std::function<RegistroComandos()> preparar) {
+                                          std::function<Preparacion()> preparar) {
   // The program name becomes the window class (and the Wayland app id), so desktops match the application.
   g_set_prgname(configuracion.identificador.c_str());
   g_set_application_name(configuracion.nombre.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected(texto({TipoErrorShell::SinPantalla, pantalla_pedida()}));
   }
+  InstanciaUnica instancia(configuracion.identificador);
+  if (instancia.cedida_a_otra()) return {};
+  // Before anything is shown: a start that is refused here shows no window at all.
+  auto registro = preparar();
+  if (!registro) return std::unexpected(registro.error());
 
   const bool automatizada = automatizacion_pedida();
   // WebKit fixes its sandbox when it starts its first process; where the sandbox cannot be built or cannot
@@ -96,10 +102,9 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
                                      : std::vector<ConexionSenal>{};
 
   // The registry exists before the page loads, so no call can find it missing.
-  auto registro = preparar();
   std::optional<Puente> puente;
   try {
-    puente.emplace(vista.get(), std::move(registro));
+    puente.emplace(vista.get(), std::move(*registro));
   } catch (const std::system_error& fallo) {
     return std::unexpected(texto({TipoErrorShell::SinHilo, fallo.what()}));
   }
@@ -107,6 +112,7 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   webkit_web_view_load_uri(vista.get(), direccion.c_str());
   gtk_widget_show_all(GTK_WIDGET(ventana.get()));
   gtk_window_present(ventana.get());
+  instancia.presentar_al_activar(ventana.get());
   gtk_main();
   return {};
 }

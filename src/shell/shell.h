@@ -23,12 +23,16 @@ struct ConfiguracionShell {
   ConfiguracionVentana ventana;
 };
 
-// Builds the window and runs the event loop until the window is closed. `preparar` runs once, after the
-// window exists and before the page can call any command, and returns the command registry. Commands run
-// off the window's thread; once it closes, the registry's closing hooks run, the commands still running
-// are waited for and the registry goes. Returns success when the window was closed, or the description
-// of why the shell could not be built.
+// What the start-up hook gives the shell: the command registry, or why the application must not start.
+using Preparacion = std::expected<RegistroComandos, std::string>;
+
+// Builds the window and runs the event loop until the window is closed. When the application already
+// runs in this desktop session, its window is brought to the front instead and this returns at once.
+// `preparar` runs once, before the window is built and the page can call any command, and returns the
+// command registry. Commands run off the window's thread; once it closes, the registry's closing hooks
+// run, the commands still running are waited for and the registry goes. Returns success when the window
+// was closed or handed over, or the description of why the shell could not be built.
 [[nodiscard]] std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracion,
-                                                        std::function<RegistroComandos()> preparar);
+                                                        std::function<Preparacion()> preparar);
 
 }  // namespace sendal::shell

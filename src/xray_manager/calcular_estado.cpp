@@ -39,7 +39,7 @@ void poner_inicio(Estado& estado, ConexionNucleo& conexion, const EntornoEstado&
 
 // The probe and the node come last; with a broken sample lock the caller still holds that lock here.
 void completar(Estado& estado, ConexionNucleo& conexion, const EntornoEstado& entorno) {
-  estado.protecciones = sondear_protecciones(entorno.programa_nft);
+  estado.protecciones = sondear_protecciones(entorno.programa_nft, entorno.plazo_consulta);
   auto nodo = conexion.nodo_actual.bloquear();
   if (!nodo.roto() && nodo->has_value()) estado.nodo = (*nodo)->label;
 }
@@ -57,7 +57,7 @@ std::uint64_t tasa(std::uint64_t actual, std::uint64_t anterior, double segundos
 Estado calcular_estado(ConexionNucleo& conexion, const EntornoEstado& entorno) {
   if (!nucleo_vivo(conexion)) return desconectado(conexion);
 
-  const auto trafico = consultar_trafico(entorno.localizar_nucleo());
+  const auto trafico = consultar_trafico(entorno.localizar_nucleo(), entorno.plazo_consulta);
   const auto ahora = entorno.reloj_monotono();
   Estado estado{.conectado = true, .subida_bytes = trafico.subida, .bajada_bytes = trafico.bajada};
   {

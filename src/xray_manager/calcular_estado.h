@@ -11,10 +11,15 @@
 
 namespace sendal {
 
+// How long each of the two queries of a connected call may take: a child that hangs counts as a failed
+// query, so a poll can never hold up the commands behind it for longer than twice this.
+inline constexpr std::chrono::milliseconds PLAZO_CONSULTA{2000};
+
 // What calcular_estado reaches outside through; production uses the defaults, tests their own.
 struct EntornoEstado {
   std::function<std::filesystem::path()> localizar_nucleo = sendal::localizar_nucleo;
   std::filesystem::path programa_nft = "nft";
+  std::chrono::milliseconds plazo_consulta = PLAZO_CONSULTA;
   std::function<std::chrono::steady_clock::time_point()> reloj_monotono = std::chrono::steady_clock::now;
   std::function<std::chrono::system_clock::time_point()> reloj_pared = std::chrono::system_clock::now;
 };

@@ -72,13 +72,13 @@ Trafico leer_trafico(std::string_view salida) {
   return trafico;
 }
 
-Trafico consultar_trafico(const std::filesystem::path& nucleo) {
-  const auto salida = ejecutar_capturando(
+Trafico consultar_trafico(const std::filesystem::path& nucleo, std::chrono::milliseconds plazo) {
+  auto salida = ejecutar_capturando_hasta(
       {.ejecutable = nucleo,
        .argumentos = {"api", "statsquery", rellenar("--server=127.0.0.1:{}", {std::to_string(PUERTO_API)})}},
-      LIMITE_SALIDA);
-  if (!salida || !salida->fin.exito()) return {};
-  return leer_trafico(reparar_utf8(std::move(salida->salida)));
+      std::chrono::steady_clock::now() + plazo, LIMITE_SALIDA);
+  if (!salida || !*salida || !(*salida)->fin.exito()) return {};
+  return leer_trafico(reparar_utf8(std::move((*salida)->salida)));
 }
 
 }  // namespace sendal

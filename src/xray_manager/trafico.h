@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -21,9 +22,9 @@ struct Trafico {
 // shape is no traffic at all.
 [[nodiscard]] Trafico leer_trafico(std::string_view salida);
 
-// Runs `nucleo api statsquery --server=127.0.0.1:10810` and waits for it with no time limit. A query
-// that cannot start, exits with another status than 0, prints something else or more than 1 MiB counts
-// as no traffic.
-[[nodiscard]] Trafico consultar_trafico(const std::filesystem::path& nucleo);
+// Runs `nucleo api statsquery --server=127.0.0.1:10810` and waits for it up to `plazo`. A query that
+// cannot start, is still running then (it is killed), exits with another status than 0, prints something
+// else or more than 1 MiB counts as no traffic.
+[[nodiscard]] Trafico consultar_trafico(const std::filesystem::path& nucleo, std::chrono::milliseconds plazo);
 
 }  // namespace sendal

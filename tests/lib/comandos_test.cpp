@@ -5,14 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include "ajustes.h"
+#include "apoyo/proxy_de_prueba.h"
 
 namespace sendal {
 namespace {
 
 class Comandos : public ::testing::Test {
  protected:
-  shell::RegistroComandos registro_ = registro_de_comandos(
-      std::make_shared<EstadoAplicacion>("/nada/xray", "/nada/config.json", "/nada/proxy_anterior.json"));
+  shell::RegistroComandos registro_ = registro_de_comandos(std::make_shared<EstadoAplicacion>(
+      "/nada/xray", "/nada/config.json", "/nada/proxy_anterior.json", std::make_unique<prueba::ProxyDePrueba>()));
 };
 
 TEST_F(Comandos, InfoPrivacidadEsLaDivulgacionCompactaEnOrdenDeClaves) {

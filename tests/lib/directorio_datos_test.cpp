@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apoyo/directorio_temporal.h"
+#include "apoyo/proxy_de_prueba.h"
 #include "comun/directorio_privado.h"
 #include "lib/preparar_aplicacion.h"
 
@@ -103,8 +104,10 @@ TEST_F(DirectorioTemporal, UnoPropioQueOtrosLeenSeCierraYUnoQueOtrosEscribenSeDe
 
 TEST_F(DirectorioTemporal, SinPoderCrearloElArranqueSigueYLasRutasQuedanFijadas) {
   std::ofstream(raiz_ / "tech.orvane.sendal") << "un archivo con el nombre del directorio";
-  const auto estado = preparar_aplicacion(raiz_ / "tech.orvane.sendal", "/opt/sendal/xray");
-  ASSERT_NE(estado, nullptr);
+  const auto preparado =
+      preparar_aplicacion(raiz_ / "tech.orvane.sendal", "/opt/sendal/xray", std::make_unique<prueba::ProxyDePrueba>());
+  ASSERT_TRUE(preparado.has_value());
+  const auto& estado = *preparado;
   EXPECT_EQ(estado->ruta_config, raiz_ / "tech.orvane.sendal" / "config.json");
   EXPECT_EQ(estado->ruta_proxy_anterior, raiz_ / "tech.orvane.sendal" / "proxy_anterior.json");
   EXPECT_EQ(estado->ruta_nucleo, "/opt/sendal/xray");

@@ -38,7 +38,7 @@ TEST(SondearProtecciones, ElInterruptorEsElCodigoDeSalidaDeNftYLoDemasEsFijo) {
     if (caso.codigo) poner_nft_falso(directorio, *caso.codigo);
     const VariableEntorno path("PATH", directorio.ruta().string());
 
-    EXPECT_EQ(sondear_protecciones("nft"),
+    EXPECT_EQ(sondear_protecciones("nft", std::chrono::seconds(5)),
               (Protecciones{.killswitch_activo = caso.activo, .ipv6_bloqueado = true, .dns_protegido = std::nullopt}));
     if (caso.codigo) {
       EXPECT_EQ(leer(directorio / "argumentos"), "list\ntable\ninet\nsendal\n");

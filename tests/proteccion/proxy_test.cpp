@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "apoyo/directorio_temporal.h"
+#include "apoyo/proxy_de_prueba.h"
+#include "proteccion/proxy_rechazo.h"
 
 namespace sendal {
 namespace {
 
 using prueba::DirectorioTemporal;
+using prueba::ProxyDePrueba;
 namespace fs = std::filesystem;
 
 const std::string RECHAZO_LINUX =
@@ -23,25 +26,6 @@ const std::string RECHAZO_LINUX =
 const std::string AVISO = "se restauro el proxy que quedo puesto de la sesion anterior\n";
 const EstadoProxy GUARDADO{true, "10.0.0.1:3128", "localhost"};
 const std::string VALIDO = R"({"activo":true,"servidor":"10.0.0.1:3128","excepciones":"localhost"})";
-
-// A backend that records what it was asked and answers as told.
-class ProxyDePrueba final : public ProxySistema {
- public:
-  std::expected<EstadoProxy, ErrorProxy> leer() override { return en_vigor; }
-  std::expected<void, ErrorProxy> apuntar_a_locales(std::uint16_t socks, std::uint16_t http) override {
-    puertos_apuntados.emplace_back(socks, http);
-    return {};
-  }
-  std::expected<void, ErrorProxy> restaurar(const std::optional<EstadoProxy>& anterior) override {
-    restauraciones.push_back(anterior);
-    return respuesta_restaurar;
-  }
-
-  std::expected<EstadoProxy, ErrorProxy> en_vigor = EstadoProxy{false, "", ""};
-  std::expected<void, ErrorProxy> respuesta_restaurar;
-  std::vector<std::optional<EstadoProxy>> restauraciones;
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> puertos_apuntados;
-};
 
 class Proxy : public ::testing::Test {
  protected:
@@ -91,7 +75,8 @@ TEST_F(Proxy, AlArrancarSoloUnRegistroLlegaAlBackendYSoloEntoncesSeAvisa) {
 TEST_F(Proxy, AlArrancarEnLinuxElBackendFallaEnSilencioYElAvisoSaleIgual) {
   guardar(VALIDO);
   std::ostringstream avisos;
-  restaurar_al_arrancar(proxy_sistema(), ruta_, avisos);
+  ProxyRechazo linux{std::string(SIN_PROXY_DEL_SISTEMA)};
+  restaurar_al_arrancar(linux, ruta_, avisos);
   EXPECT_FALSE(fs::exists(ruta_));
   EXPECT_EQ(avisos.str(), AVISO);
 }
@@ -144,12 +129,13 @@ TEST_F(Proxy, RestaurarLlamaSiempreAlBackendBorraElArchivoYDevuelveSuRespuesta) 
 
 TEST_F(Proxy, EnLinuxRestaurarYActivarFallanConElMismoTextoSinCrearNada) {
   guardar(VALIDO);
-  const auto restaurado = restaurar_proxy(proxy_sistema(), ruta_);
+  ProxyRechazo linux{std::string(SIN_PROXY_DEL_SISTEMA)};
+  const auto restaurado = restaurar_proxy(linux, ruta_);
   ASSERT_FALSE(restaurado.has_value());
   EXPECT_EQ(texto(restaurado.error()), RECHAZO_LINUX);
   EXPECT_FALSE(fs::exists(ruta_));
 
-  const auto activado = activar_proxy(proxy_sistema(), ruta_);
+  const auto activado = activar_proxy(linux, ruta_);
   ASSERT_FALSE(activado.has_value());
   EXPECT_EQ(texto(activado.error()), RECHAZO_LINUX);
   EXPECT_FALSE(fs::exists(ruta_));

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
                                        .error = sendal::Flujo::Heredado});
     if (!fin || !fin->exito()) return 3;
   }
-  const auto protecciones = sendal::sondear_protecciones("nft");
+  const auto protecciones = sendal::sondear_protecciones("nft", std::chrono::seconds(5));
   std::cout << (protecciones.killswitch_activo == true ? "true" : "false") << '\n';
   return 0;
 }

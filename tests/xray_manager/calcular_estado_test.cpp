@@ -7,6 +7,7 @@
 
 #include "apoyo/cerrojo_roto.h"
 #include "apoyo/directorio_temporal.h"
+#include "apoyo/procesos.h"
 #include "apoyo/variable_entorno.h"
 #include "xray_manager/trafico.h"
 
@@ -196,6 +197,34 @@ TEST_F(CalcularEstado, CerrojosRotosDeInicioYNodoSeLeenVaciosYElDelProcesoSeUsaI
   EXPECT_EQ(estado.inicio_unix, std::nullopt);
 }
 
+// A query that never ends counts as failed once its time is up, and is not left running: otherwise one
+// hung child would hold every command behind the poll, a disconnect included.
+TEST_F(CalcularEstado, UnaConsultaQueNoTerminaCuentaComoFallidaYSeMata) {
+  sostener_proceso();
+  // Both would answer (traffic, a kill switch) if waited for past their time.
+  for (const auto& [nombre, respuesta] : {std::pair{"xray_colgado", "echo '" + estadisticas(5, 6) + "'"},
+                                          std::pair{"nft_colgado", std::string(":")}}) {
+    const auto ruta = directorio_ / nombre;
+    std::ofstream(ruta) << "#!/bin/sh\necho $$ > \"$0.pid\"\nsleep 5\n" << respuesta << "\n";
+    fs::permissions(ruta, fs::perms::owner_all);
+  }
+  entorno_.localizar_nucleo = [this] { return directorio_ / "xray_colgado"; };
+  entorno_.programa_nft = directorio_ / "nft_colgado";
+  entorno_.plazo_consulta = 300ms;
+
+  const auto estado = calcular_estado(conexion_, entorno_);
+  EXPECT_TRUE(estado.conectado);
+  EXPECT_EQ(estado.subida_bytes, 0u);
+  EXPECT_EQ(estado.bajada_bytes, 0u);
+  EXPECT_EQ(estado.protecciones.killswitch_activo, false);
+  for (const char* nombre : {"xray_colgado.pid", "nft_colgado.pid"}) {
+    std::ifstream archivo(directorio_ / nombre);
+    pid_t pid = 0;
+    ASSERT_TRUE(archivo >> pid) << nombre;
+    EXPECT_FALSE(prueba::existe_proceso(pid)) << nombre;
+  }
+}
+
 TEST(ConsultarTrafico, LeeLaSalidaDelNucleoComoUtf8YCuentaCeroSiFalla) {
   struct Caso {
     const char* nombre;
@@ -213,9 +242,9 @@ TEST(ConsultarTrafico, LeeLaSalidaDelNucleoComoUtf8YCuentaCeroSiFalla) {
   for (const auto& caso : casos) {
     const VariableEntorno salida("SENDAL_NUCLEO_STATS", caso.salida);
     const VariableEntorno codigo("SENDAL_NUCLEO_STATS_SALIDA", caso.codigo);
-    EXPECT_EQ(consultar_trafico(NUCLEO), caso.esperado) << caso.nombre;
+    EXPECT_EQ(consultar_trafico(NUCLEO, PLAZO_CONSULTA), caso.esperado) << caso.nombre;
   }
-  EXPECT_EQ(consultar_trafico(fs::path(SENDAL_DIR_BINARIOS) / "no_existe"), Trafico{});
+  EXPECT_EQ(consultar_trafico(fs::path(SENDAL_DIR_BINARIOS) / "no_existe", PLAZO_CONSULTA), Trafico{});
 }
 
 TEST(ConsultarTrafico, MasDeUnMiBDeSalidaNoEsRespuesta) {
@@ -224,7 +253,7 @@ TEST(ConsultarTrafico, MasDeUnMiBDeSalidaNoEsRespuesta) {
   for (const auto& [relleno, esperado] :
        {std::pair{(1 << 20) - respuesta.size(), Trafico{7, 0}}, std::pair{(1 << 20) - respuesta.size() + 1, Trafico{}}}) {
     const VariableEntorno espacios("SENDAL_NUCLEO_STATS_RELLENO", std::to_string(relleno));
-    EXPECT_EQ(consultar_trafico(NUCLEO), esperado) << relleno;
+    EXPECT_EQ(consultar_trafico(NUCLEO, PLAZO_CONSULTA), esperado) << relleno;
   }
 }
 

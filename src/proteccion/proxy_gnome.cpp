@@ -1,0 +1,162 @@
+#include "proteccion/proxy_gnome.h"
+
+#include <gio/gio.h>
+
+#include <map>
+#include <string>
+
+#include "comun/rellenar.h"
+
+namespace sendal {
+namespace {
+
+// GObject references held for one operation.
+struct SoltarObjeto {
+  void operator()(gpointer objeto) const { g_object_unref(objeto); }
+};
+using Ajustes = std::unique_ptr<GSettings, SoltarObjeto>;
+using Esquema = std::unique_ptr<GSettingsSchema, decltype(&g_settings_schema_unref)>;
+using Variante = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
+
+ErrorProxy error_red(std::string detalle) { return {TipoErrorProxy::ConfiguracionRed, std::move(detalle)}; }
+
+std::string mensaje(GError* error) {
+  std::string texto = error != nullptr ? error->message : "error desconocido";
+  g_clear_error(&error);
+  return texto;
+}
+
+// The schema object of one setting name: "mode" is the parent's, "http.host" the child http's.
+struct Clave {
+  std::string hijo;  // empty for the parent
+  std::string clave;
+};
+
+Clave partir(const std::string& nombre) {
+  const auto punto = nombre.find('.');
+  if (punto == std::string::npos) return {{}, nombre};
+  return {nombre.substr(0, punto), nombre.substr(punto + 1)};
+}
+
+class AlmacenGnome final : public AlmacenAjustes {
+ public:
+  explicit AlmacenGnome(GSettingsBackend* respaldo) : respaldo_(respaldo) {
+    if (respaldo_ != nullptr) g_object_ref(respaldo_);
+  }
+  ~AlmacenGnome() override {
+    if (respaldo_ != nullptr) g_object_unref(respaldo_);
+  }
+  AlmacenGnome(const AlmacenGnome&) = delete;
+  AlmacenGnome& operator=(const AlmacenGnome&) = delete;
+
+  std::expected<std::optional<std::string>, ErrorProxy> valor(const std::string& nombre) override {
+    const auto clave = partir(nombre);
+    auto ajustes = abrir(clave.hijo);
+    if (!ajustes) return std::unexpected(ajustes.error());
+    const Variante valor(g_settings_get_user_value(ajustes->get(), clave.clave.c_str()), g_variant_unref);
+    if (!valor) return std::nullopt;
+    gchar* texto = g_variant_print(valor.get(), FALSE);
+    std::string resultado(texto);
+    g_free(texto);
+    return resultado;
+  }
+
+  std::expected<void, ErrorProxy> cambiar(std::span<const CambioAjuste> cambios) override {
+    // One delayed object per schema, applied together at the end: the children first, the parent (the
+    // mode) last.
+    std::map<std::string, Ajustes, std::greater<>> abiertos;
+    for (const auto& cambio : cambios) {
+      const auto clave = partir(cambio.nombre);
+      auto& ajustes = abiertos[clave.hijo];
+      if (!ajustes) {
+        auto abierto = abrir(clave.hijo);
+        if (!abierto) return std::unexpected(abierto.error());
+        ajustes = std::move(*abierto);
+        g_settings_delay(ajustes.get());
+      }
+      if (auto escrito = escribir(ajustes.get(), clave, cambio.valor); !escrito) {
+        for (auto& [hijo, pendiente] : abiertos) g_settings_revert(pendiente.get());
+        return escrito;
+      }
+    }
+    for (auto& [hijo, ajustes] : abiertos) g_settings_apply(ajustes.get());
+    // Written through before the answer: a program killed right after must not lose the change.
+    g_settings_sync();
+    return {};
+  }
+
+ private:
+  std::expected<Ajustes, ErrorProxy> abrir(const std::string& hijo) const {
+    const std::string id = hijo.empty() ? std::string(ESQUEMA_PROXY_GNOME) : rellenar("{}.{}", {ESQUEMA_PROXY_GNOME, hijo});
+    GSettingsSchemaSource* fuente = g_settings_schema_source_get_default();
+    // GSettings aborts the program on a schema it does not know, so the schema is looked up first.
+    const Esquema esquema(fuente != nullptr ? g_settings_schema_source_lookup(fuente, id.c_str(), TRUE) : nullptr,
+                          g_settings_schema_unref);
+    if (!esquema) return std::unexpected(error_red(rellenar("no estan instalados los ajustes de proxy de GNOME ({})", {id})));
+    return Ajustes(g_settings_new_full(esquema.get(), respaldo_, nullptr));
+  }
+
+  static std::expected<void, ErrorProxy> escribir(GSettings* ajustes, const Clave& clave,
+                                                  const std::optional<std::string>& valor) {
+    const std::string nombre = clave.hijo.empty() ? clave.clave : rellenar("{}.{}", {clave.hijo, clave.clave});
+    if (!g_settings_is_writable(ajustes, clave.clave.c_str())) {
+      return std::unexpected(error_red(rellenar("el ajuste {} de GNOME no admite cambios", {nombre})));
+    }
+    if (!valor) {
+      g_settings_reset(ajustes, clave.clave.c_str());
+      return {};
+    }
+    GSettingsSchema* esquema = nullptr;
+    g_object_get(ajustes, "settings-schema", &esquema, nullptr);
+    const Esquema poseido(esquema, g_settings_schema_unref);
+    GSettingsSchemaKey* datos = g_settings_schema_get_key(esquema, clave.clave.c_str());
+    const GVariantType* tipo = g_settings_schema_key_get_value_type(datos);
+    GError* error = nullptr;
+    GVariant* leido = g_variant_parse(tipo, valor->c_str(), nullptr, nullptr, &error);
+    const bool en_rango = leido != nullptr && g_settings_schema_key_range_check(datos, leido);
+    g_settings_schema_key_unref(datos);
+    if (leido == nullptr) {
+      return std::unexpected(error_red(rellenar("el valor {} de {} no se entiende: {}", {*valor, nombre, mensaje(error)})));
+    }
+    const Variante poseida(g_variant_ref_sink(leido), g_variant_unref);
+    if (!en_rango || !g_settings_set_value(ajustes, clave.clave.c_str(), poseida.get())) {
+      return std::unexpected(error_red(rellenar("el valor {} no vale para {}", {*valor, nombre})));
+    }
+    return {};
+  }
+
+  GSettingsBackend* respaldo_;
+};
+
+PerfilEscritorio perfil_gnome() {
+  return {
+      .escritorio = "gnome",
+      .hacia_locales =
+          [](std::uint16_t socks, std::uint16_t http) {
+            const std::string local = "'127.0.0.1'";
+            return std::vector<std::pair<std::string, std::string>>{
+                {"http.host", local},   {"http.port", std::to_string(http)},   {"https.host", local},
+                {"https.port", std::to_string(http)}, {"socks.host", local}, {"socks.port", std::to_string(socks)},
+                {"mode", "'manual'"}};
+          },
+      .tambien_guardados = {"autoconfig-url"},
+      .modo = "mode",
+      .modo_apagado = "'none'",
+      .excepciones = "ignore-hosts",
+  };
+}
+
+}  // namespace
+
+bool hay_ajustes_gnome() {
+  GSettingsSchemaSource* fuente = g_settings_schema_source_get_default();
+  if (fuente == nullptr) return false;
+  const Esquema esquema(g_settings_schema_source_lookup(fuente, ESQUEMA_PROXY_GNOME, TRUE), g_settings_schema_unref);
+  return esquema != nullptr;
+}
+
+std::unique_ptr<ProxySistema> proxy_gnome(GSettingsBackend* respaldo) {
+  return std::make_unique<ProxyEscritorio>(perfil_gnome(), std::make_unique<AlmacenGnome>(respaldo));
+}
+
+}  // namespace sendal
