@@ -25,7 +25,10 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
   `entorno.pid_programa()` and `descendientes(pid)` find it and the processes it started, and
   `entorno.procesos_web()` its web processes;
 - how it starts: `prefijo` (on EntornoSendal or a PruebaSendal subclass) is a command line the driver, and
-  so the program, is started through, e.g. to give them a mount namespace of their own.
+  so the program, is started through, e.g. to give them a mount namespace of their own; `variables` adds
+  to the program's environment, and `al_preparar(variables)` runs once the test home exists, before the
+  program starts, with the environment the program will get (DISPLAY included), to put settings in place;
+- after the program: `entorno.variables_programa` is that environment, for starting it again by hand.
 """
 
 import argparse
@@ -157,12 +160,15 @@ class EntornoSendal:
     prefijo: the command line the driver, and so the program, is started through.
     """
 
-    def __init__(self, binario, movimiento_reducido=False, pantalla="1280x1024x24", variables=None, prefijo=None):
+    def __init__(self, binario, movimiento_reducido=False, pantalla="1280x1024x24", variables=None, prefijo=None,
+                 al_preparar=None):
         self.binario = os.path.abspath(binario)
         self.movimiento_reducido = movimiento_reducido
         self.prefijo = list(prefijo or [])
         self.tamano_pantalla = pantalla
         self.variables = dict(variables or {})
+        self.al_preparar = al_preparar
+        self.variables_programa = None
         self.dir = None
         self.sesion = None
         self._xvfb = None
@@ -187,6 +193,9 @@ class EntornoSendal:
             self._registro = open(os.path.join(self.dir, "registro.txt"), "ab")
             entorno = self._preparar_casa()
             entorno["DISPLAY"] = self._arrancar_xvfb()
+            self.variables_programa = dict(entorno)
+            if self.al_preparar is not None:
+                self.al_preparar(dict(entorno))
             base = self._arrancar_driver(entorno)
             self.sesion = Sesion(base, {"alwaysMatch": {"webkitgtk:browserOptions": {
                 "binary": self._instalar_lanzador(), "args": []}}})
@@ -419,18 +428,25 @@ def _terminar_grupo(proceso):
 
 
 class PruebaSendal(unittest.TestCase):
-    """One running window shared by the tests of a class. Subclasses may set `movimiento_reducido` and
-    `prefijo`."""
+    """One running window shared by the tests of a class. Subclasses may set `movimiento_reducido`,
+    `prefijo` and `variables`, and define `al_preparar`."""
 
     binario = None  # set by principal()
     binarios = None
     espejos = None  # the catalog mirrors the program was built with, when the test was given them
+    cliente_gio = None
     movimiento_reducido = False
     prefijo = None
+    variables = None
+
+    @classmethod
+    def al_preparar(cls, variables):
+        """Runs before the program starts, with its environment; subclasses put settings in place here."""
 
     @classmethod
     def setUpClass(cls):
-        cls.entorno = EntornoSendal(cls.binario, movimiento_reducido=cls.movimiento_reducido, prefijo=cls.prefijo)
+        cls.entorno = EntornoSendal(cls.binario, movimiento_reducido=cls.movimiento_reducido, prefijo=cls.prefijo,
+                                    variables=cls.variables, al_preparar=cls.al_preparar)
         cls.entorno.arrancar()
         cls.sesion = cls.entorno.sesion
 
@@ -463,8 +479,10 @@ def principal():
     analizador.add_argument("--sendal", required=True, help="the program under test")
     analizador.add_argument("--binarios", help="the build directory")
     analizador.add_argument("--espejos", nargs=3, help="the program's catalog mirror base URLs")
+    analizador.add_argument("--cliente-gio", help="the GIO client that honours GNOME's proxy settings")
     opciones, resto = analizador.parse_known_args()
     PruebaSendal.binario = opciones.sendal
     PruebaSendal.binarios = opciones.binarios
     PruebaSendal.espejos = opciones.espejos
+    PruebaSendal.cliente_gio = opciones.cliente_gio
     unittest.main(argv=[sys.argv[0], *resto], verbosity=2)
