@@ -2,8 +2,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <expected>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,19 @@ inline constexpr std::size_t LIMITE_CUERPO = 10'485'760;
 inline constexpr std::string_view AGENTE_USUARIO =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0.0.0 "
     "Safari/537.36";
+
+// Where a fetch failed.
+enum class PasoDescarga : std::uint8_t { Nombre, Conexion, Tls, Espera, Respuesta, Cuerpo, Cancelada };
+
+// Why a fetch failed, for the line on standard error that explains it; the page only ever shows its
+// fixed texts. For TLS, the certificate check's own error and the issuer of the certificate it failed on:
+// a certificate that does not chain to the trusted roots is what an intercepting network shows.
+struct FalloDescarga {
+  PasoDescarga paso;
+  std::string causa;
+
+  bool operator==(const FalloDescarga&) const = default;
+};
 
 // There is no overall deadline and no speed limit: a slow transfer that keeps receiving is never cut.
 struct TiemposHttp {
@@ -39,14 +53,16 @@ class ClienteHttp {
   struct Transferencia;
 
  private:
-  friend std::optional<std::string> descargar_texto(ClienteHttp& cliente, const std::string& url);
+  friend std::expected<std::string, FalloDescarga> descargar_texto(ClienteHttp& cliente, const std::string& url);
 
   std::unique_ptr<Transferencia> transferencia_;
 };
 
-// The body as UTF-8 text (invalid sequences become U+FFFD), or nothing when the fetch failed in any
-// way: connection, TLS, timeout, redirects, status 400 or higher, body over the limit or broken off,
-// or a cancellation.
-[[nodiscard]] std::optional<std::string> descargar_texto(ClienteHttp& cliente, const std::string& url);
+// "<step>: <cause>", for example "conexion: Connection refused (os error 111)".
+[[nodiscard]] std::string texto(const FalloDescarga& fallo);
+
+// The body as UTF-8 text (invalid sequences become U+FFFD), or why the fetch failed: name, connection,
+// TLS, a wait, redirects, status 400 or higher, body over the limit or broken off, or a cancellation.
+[[nodiscard]] std::expected<std::string, FalloDescarga> descargar_texto(ClienteHttp& cliente, const std::string& url);
 
 }  // namespace sendal

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <iostream>
 #include <string_view>
 
 #include "catalog/cancelacion.h"
@@ -26,8 +27,10 @@ struct FuentesCatalogo {
 // and is not older than `version_aceptada`, which it then raises. The lock is held only to copy the
 // value at the start and to store the new one; a broken lock reads as 0 and is not written. Once
 // `cancelacion` is requested, every fetch fails at once, so the call ends as if no mirror answered.
+// Each mirror that fails gets one line on `avisos`: "espejo <base>: <file>: <step>: <cause>".
 [[nodiscard]] std::expected<Catalogo, ErrorCatalogo> descargar_catalogo(const FuentesCatalogo& fuentes,
                                                                         Cerrojo<std::uint32_t>& version_aceptada,
-                                                                        const Cancelacion* cancelacion = nullptr);
+                                                                        const Cancelacion* cancelacion = nullptr,
+                                                                        std::ostream& avisos = std::cerr);
 
 }  // namespace sendal

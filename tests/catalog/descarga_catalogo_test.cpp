@@ -74,6 +74,8 @@ class Espejos {
             .tiempos = tiempos};
   }
 
+  const std::string& base(std::size_t espejo) const { return bases_.at(espejo); }
+
   // The requests served so far, as (listener, path).
   std::vector<std::pair<int, std::string>> peticiones() const {
     std::vector<std::pair<int, std::string>> lista;
@@ -392,6 +394,52 @@ TEST_F(DescargaCatalogo, UnaCancelacionAbandonaLaDescargaEnCursoYLasSiguientes) 
   const Espejos buenos(directorio_, {https(par("bueno3", documento_con_version(3))), cerrado(), cerrado()});
   EXPECT_EQ(resumen(descargar_catalogo(buenos.fuentes(clave_), version_aceptada, &cancelacion)), rechazado(SIN_ESPEJO));
   EXPECT_EQ(buenos.peticiones(), Peticiones{});
+}
+
+// The page only says that no mirror could be used; standard error says, for each mirror that failed,
+// which file, at which step and why. The first mirror fails in each way, the second serves a catalog.
+TEST_F(DescargaCatalogo, CadaEspejoFallidoDiceEnUnaLineaDondeYPorQue) {
+  const json bueno3 = par("bueno3", documento_con_version(3));
+  const json bueno5 = par("bueno5", documento_con_version(5));
+  json saltos = bueno3;
+  for (int i = 0; i < 6; ++i) {
+    saltos[i == 0 ? "/servers.json" : "/r" + std::to_string(i)] = {{"redirigir", "https://127.0.0.1:{0}/r" + std::to_string(i + 1)}};
+  }
+  struct CasoAviso {
+    const char* nombre;
+    json primero;
+    std::string linea;  // after "espejo <base of the first>: "
+  };
+  const CasoAviso casos[] = {
+      {"nadie escucha", cerrado(), "servers.json: conexion: Connection refused (os error 111)"},
+      {"el saludo TCP no termina", {{"tipo", "lleno"}}, "servers.json: conexion: sin respuesta en 2 s"},
+      {"no completa el saludo TLS", mudo(), "servers.json: espera: 1 s sin recibir nada"},
+      {"certificado de otra autoridad", https(bueno3, "servidor_otra_ca"),
+       "servers.json: TLS: el certificado no se verifica: unable to get local issuer certificate; emisor: CN=Sendal prueba otra"},
+      {"certificado de otro nombre", https(bueno3, "servidor_otro_nombre"),
+       "servers.json: TLS: SSL: no alternative certificate subject name matches target host name '127.0.0.1'"},
+      {"sin documento", https(), "servers.json: respuesta: estado HTTP 404"},
+      {"seis redirecciones", https(saltos), "servers.json: respuesta: Maximum (5) redirects followed"},
+      {"redireccion a http", https(unir(bueno3, {{"/servers.json", {{"redirigir", "http://127.0.0.1:{2}/servers.json"}}}})),
+       "servers.json: respuesta: Protocol \"http\" not supported or disabled in libcurl"},
+      {"cuerpo de mas", https(par("excede", documento_de_tamano(9, LIMITE_CUERPO + 1))),
+       "servers.json: cuerpo: mas de 10485760 bytes"},
+      {"calla a mitad del cuerpo",
+       https({{"/servers.json", {{"archivo", bueno3["/servers.json"]["archivo"]}, {"estancar_en_cuerpo", 15}}}}),
+       "servers.json: espera: 1 s sin recibir nada"},
+      {"sin firma", https(solo_documento("sin_firma", documento_con_version(3))),
+       "servers.json.sig: respuesta: estado HTTP 404"},
+      {"firma de otra clave", https(par("otra", documento_con_version(3), firmante_.firmar_base64("otro documento"))),
+       "servers.json.sig: firma: no verifica el documento con la clave de este programa"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const Espejos espejos(directorio_, {caso.primero, https(bueno5), cerrado()});
+    Cerrojo<std::uint32_t> version_aceptada;
+    std::ostringstream avisos;
+    EXPECT_EQ(resumen(descargar_catalogo(espejos.fuentes(clave_), version_aceptada, nullptr, avisos)), aceptado(5));
+    EXPECT_EQ(avisos.str(), "espejo " + espejos.base(0) + ": " + caso.linea + "\n");
+  }
 }
 
 TEST_F(DescargaCatalogo, ElCuerpoAdmiteHastaDiezMiBYNiUnByteMas) {

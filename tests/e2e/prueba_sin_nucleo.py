@@ -1,9 +1,10 @@
-"""The program installed without the network core beside it: connecting names the path it looked at and
-leaves nothing behind; the rest of the bridge still answers."""
+"""The program installed without the network core beside it, and without a network: connecting names the
+path it looked at and leaves nothing behind; the catalog finds no mirror and says why for each."""
 
 import os
 import shutil
 import tempfile
+import urllib.parse
 
 from entorno import PruebaSendal, principal
 from webdriver import ErrorScript
@@ -38,6 +39,11 @@ class SinNucleo(PruebaSendal):
         with self.assertRaises(ErrorScript) as rechazo:
             self.entorno.invocar("obtener_catalogo")
         self.assertEqual(rechazo.exception.valor, "no se pudo alcanzar ningun espejo")
+        # Without a network no mirror's name resolves, and standard error says so for each of them.
+        for espejo in self.espejos:
+            host = urllib.parse.urlsplit(espejo).hostname
+            self.assertIn(f"espejo {espejo}: servers.json: nombre: Could not resolve host: {host}\n",
+                          self.entorno.salida_programa())
 
 
 if __name__ == "__main__":
