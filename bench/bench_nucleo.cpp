@@ -52,9 +52,8 @@ void estado_conectado(benchmark::State& estado) {
     estado.SkipWithError("the stand-in core did not start");
     return;
   }
-  const sendal::EntornoEstado entorno{.localizar_nucleo = [] { return NUCLEO; }};
   for (auto _ : estado) {
-    auto respuesta = sendal::calcular_estado(nucleo.conexion, entorno);
+    auto respuesta = sendal::calcular_estado(nucleo.conexion, NUCLEO);
     benchmark::DoNotOptimize(respuesta);
   }
 }

@@ -9,6 +9,7 @@
 #include "autoprueba/entradas_deformadas.h"
 #include "autoprueba/entrecomillado.h"
 #include "autoprueba/invariantes.h"
+#include "comun/escribir_json.h"
 #include "comun/utf8.h"
 
 namespace sendal {
@@ -98,7 +99,7 @@ Resultado solo_loopback(const SujetosAutoprueba& sujetos) {
   std::vector<std::string> abiertas;
   for (const nlohmann::json& entrada : entradas) {
     const nlohmann::json& escucha = miembro(entrada, "listen");
-    if (escucha != LOOPBACK) abiertas.push_back(escucha.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (escucha != LOOPBACK) abiertas.push_back(escribir_arbol(escucha));
   }
   if (!abiertas.empty()) return mal("MAL: escuchan en " + lista_entrecomillada(abiertas));
   return bien("BIEN (" + numero(entradas.size()) + " entradas)");

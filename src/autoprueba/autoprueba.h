@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <ostream>
 #include <string_view>
 
@@ -15,8 +16,8 @@ namespace sendal {
 // The parser and the builder the suite examines. Production uses the real ones; a test hands in a
 // broken one to see the suite catch it.
 struct SujetosAutoprueba {
-  std::expected<Nodo, ErrorEnlace> (*analizar)(std::string_view) = analizar_enlace;
-  nlohmann::json (*construir)(const Nodo&) = construir_configuracion;
+  std::function<std::expected<Nodo, ErrorEnlace>(std::string_view)> analizar = analizar_enlace;
+  std::function<nlohmann::json(const Nodo&)> construir = construir_configuracion;
 };
 
 // Runs the six checks of the link parser and the core configuration in memory, writes one line per

@@ -16,6 +16,7 @@
 
 #include "comun/error_sistema.h"
 #include "comun/memoria_grande.h"
+#include "comun/plazo.h"
 #include "comun/rellenar.h"
 #include "comun/utf8.h"
 
@@ -126,11 +127,6 @@ std::optional<Reloj::time_point> revisar(Transferencia& t, Reloj::time_point aho
     }
   }
   return proxima;
-}
-
-int milisegundos_hasta(Reloj::time_point momento, Reloj::time_point ahora) {
-  const auto espera = std::chrono::ceil<std::chrono::milliseconds>(momento - ahora).count();
-  return static_cast<int>(std::clamp<decltype(espera)>(espera, 1, INT_MAX));
 }
 
 FalloDescarga fallo(PasoDescarga paso, std::string causa) { return {paso, std::move(causa)}; }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <utility>
 
+#include "comun/plazo.h"
 #include "comun/proceso.h"
 
 namespace sendal {
@@ -22,12 +22,6 @@ std::expected<void, int> leer_disponible(Descriptor& descriptor, std::string& de
   if (leido == 0) descriptor.cerrar();
   destino.append(bloque.data(), static_cast<std::size_t>(leido));
   return {};
-}
-
-// A poll timeout that ends at the deadline, rounded up so the last poll does not wake just short of it.
-int milisegundos_hasta(std::chrono::steady_clock::time_point limite) {
-  const auto falta = std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(falta.count(), 0, INT_MAX));
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <utility>
 
+#include "comun/plazo.h"
 #include "comun/proceso.h"
 
 namespace sendal {
@@ -70,12 +69,10 @@ std::expected<std::optional<FinProceso>, int> ProcesoHijo::esperar_hasta(std::ch
   while (true) {
     auto estado = terminado();
     if (!estado || *estado) return estado;
-    const auto falta = limite - std::chrono::steady_clock::now();
-    if (falta <= std::chrono::steady_clock::duration::zero()) return std::optional<FinProceso>{};
-    // Rounded up, so the last poll does not wake just short of the deadline and spin.
-    const auto milisegundos = std::chrono::ceil<std::chrono::milliseconds>(falta).count();
+    const int milisegundos = milisegundos_hasta(limite);
+    if (milisegundos == 0) return std::optional<FinProceso>{};
     pollfd vigilado{.fd = pidfd_.numero(), .events = POLLIN, .revents = 0};
-    if (::poll(&vigilado, 1, static_cast<int>(std::min<long long>(milisegundos, INT_MAX))) < 0 && errno != EINTR) {
+    if (::poll(&vigilado, 1, milisegundos) < 0 && errno != EINTR) {
       return std::unexpected(errno);
     }
   }

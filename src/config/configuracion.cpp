@@ -1,5 +1,7 @@
 #include "config/configuracion.h"
 
+#include "comun/escribir_json.h"
+
 namespace sendal {
 namespace {
 
@@ -40,7 +42,7 @@ json entradas() {
 
 json transporte(const Nodo& nodo) {
   const bool es_grpc = nodo.transport == "grpc";
-  json flujo = {
+  json ajustes = {
       {"network", es_grpc ? "grpc" : "tcp"},
       {"realitySettings",
        {
@@ -53,14 +55,14 @@ json transporte(const Nodo& nodo) {
       {"security", "reality"},
   };
   if (es_grpc) {
-    flujo["grpcSettings"] = {
+    ajustes["grpcSettings"] = {
         {"health_check_timeout", 20},
         {"idle_timeout", 60},
         {"multiMode", true},
         {"serviceName", nodo.grpc_service},
     };
   }
-  return flujo;
+  return ajustes;
 }
 
 json salidas(const Nodo& nodo) {
@@ -115,9 +117,7 @@ json construir_configuracion(const Nodo& nodo) {
 }
 
 std::string serializar_configuracion(const json& documento) {
-  // Node values are validated ASCII, but a hand-made node could hold invalid UTF-8: replace rather
-  // than throw.
-  return documento.dump(2, ' ', false, json::error_handler_t::replace);
+  return escribir_arbol(documento, Sangria::DosEspacios);
 }
 
 }  // namespace sendal

@@ -73,14 +73,14 @@ bool es_identificador_corto(std::string_view texto) {
 bool es_nombre_de_huella(std::string_view texto) { return !texto.empty() && todo_de_clase(texto, ALFANUMERICO); }
 
 // A query value after percent-decoding, and whether it passes the rule of its field.
-struct Juzgado {
+struct ValorRevisado {
   std::string texto;
   bool valido;
 };
 
 // A value that passes its rule as written holds no "%" and no byte above 0x7F (no rule admits them), so
 // it decodes to itself; only the others are decoded before they are judged.
-Juzgado juzgar(std::string_view crudo, bool (*regla)(std::string_view)) {
+ValorRevisado revisar_valor(std::string_view crudo, bool (*regla)(std::string_view)) {
   if (regla(crudo)) return {std::string(crudo), true};
   std::string texto = decodificar_porcentaje(crudo);
   const bool valido = regla(texto);
@@ -88,7 +88,7 @@ Juzgado juzgar(std::string_view crudo, bool (*regla)(std::string_view)) {
 }
 
 // Whether the value, percent-decoded, is exactly `esperado`.
-bool es(std::string_view crudo, std::string_view esperado) {
+bool coincide_decodificado(std::string_view crudo, std::string_view esperado) {
   return crudo == esperado || decodificar_porcentaje(crudo) == esperado;
 }
 
@@ -117,26 +117,26 @@ std::expected<Nodo, ErrorEnlace> analizar_enlace(std::string_view entrada) {
   if (!puerto) return fallo(TipoErrorEnlace::PuertoInvalido);
 
   const ValoresConsulta valores = leer_consulta(consulta);
-  if (!es(valores[ClaveConsulta::Security], "reality")) return fallo(TipoErrorEnlace::NoEsReality);
+  if (!coincide_decodificado(valores[ClaveConsulta::Security], "reality")) return fallo(TipoErrorEnlace::NoEsReality);
 
-  Juzgado sni = juzgar(valores[ClaveConsulta::Sni], es_nombre_de_servidor);
+  ValorRevisado sni = revisar_valor(valores[ClaveConsulta::Sni], es_nombre_de_servidor);
   if (sni.texto.size() > MAXIMO_NOMBRE_SERVIDOR) return fallo(TipoErrorEnlace::ServidorDemasiadoLargo);
   if (!sni.valido) return caracter_no_permitido(CampoEnlace::NombreDeServidor);
 
-  Juzgado clave_publica = juzgar(valores[ClaveConsulta::Pbk], es_clave_publica);
+  ValorRevisado clave_publica = revisar_valor(valores[ClaveConsulta::Pbk], es_clave_publica);
   if (clave_publica.texto.empty()) return fallo(TipoErrorEnlace::FaltaClavePublica);
   if (!clave_publica.valido) return caracter_no_permitido(CampoEnlace::ClavePublica);
 
-  Juzgado identificador_corto = juzgar(valores[ClaveConsulta::Sid], es_identificador_corto);
+  ValorRevisado identificador_corto = revisar_valor(valores[ClaveConsulta::Sid], es_identificador_corto);
   if (!identificador_corto.valido) return caracter_no_permitido(CampoEnlace::IdentificadorCorto);
 
-  Juzgado huella = juzgar(valores[ClaveConsulta::Fp], es_nombre_de_huella);
-  const bool es_grpc = es(valores[ClaveConsulta::Type], "grpc");
+  ValorRevisado huella = revisar_valor(valores[ClaveConsulta::Fp], es_nombre_de_huella);
+  const bool es_grpc = coincide_decodificado(valores[ClaveConsulta::Type], "grpc");
   // The vision flow needs a raw TLS stream, which gRPC does not give.
-  const bool es_vision = !es_grpc && es(valores[ClaveConsulta::Flow], FLUJO_VISION);
+  const bool es_vision = !es_grpc && coincide_decodificado(valores[ClaveConsulta::Flow], FLUJO_VISION);
   std::string servicio_grpc;
   if (es_grpc) {
-    Juzgado servicio = juzgar(valores[ClaveConsulta::ServiceName], es_nombre_de_host);
+    ValorRevisado servicio = revisar_valor(valores[ClaveConsulta::ServiceName], es_nombre_de_host);
     servicio_grpc = servicio.valido ? std::move(servicio.texto) : std::string(SERVICIO_GRPC_POR_DEFECTO);
   }
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comun/escribir_json.h"
+
 namespace sendal {
 
 std::string nodo_a_json(const Nodo& nodo) {
@@ -18,8 +20,7 @@ std::string nodo_a_json(const Nodo& nodo) {
       {"grpc_service", nodo.grpc_service},
       {"label", nodo.label},
   };
-  // A hand-made record may hold invalid UTF-8: replacing it keeps this function from throwing.
-  return objeto.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return escribir_registro(objeto);
 }
 
 }  // namespace sendal

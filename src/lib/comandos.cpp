@@ -9,6 +9,7 @@
 #include "catalog/cancelacion.h"
 #include "catalog/descarga_catalogo.h"
 #include "catalog/escritor_catalogo.h"
+#include "comun/escribir_json.h"
 #include "config/enlace.h"
 #include "lib/comandos_conexion.h"
 #include "lib/privacidad.h"
@@ -20,7 +21,7 @@ using shell::ArgumentosComando;
 using shell::RespuestaComando;
 
 RespuestaComando url_donacion(const ArgumentosComando&) {
-  return nlohmann::json(std::string(ajustes::URL_DONACION)).dump();
+  return escribir_arbol(std::string(ajustes::URL_DONACION));
 }
 
 RespuestaComando responder_info_privacidad(const ArgumentosComando&) { return info_privacidad(); }

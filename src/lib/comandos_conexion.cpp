@@ -39,7 +39,7 @@ void cerrar_conexion_perdida(EstadoAplicacion& estado) {
 }  // namespace
 
 shell::RespuestaComando responder_estado(EstadoAplicacion& estado) {
-  return estado_a_json(calcular_estado(estado.conexion));
+  return estado_a_json(calcular_estado(estado.conexion, estado.ruta_nucleo));
 }
 
 shell::RespuestaComando conectar(EstadoAplicacion& estado, std::string_view enlace) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comun/escribir_json.h"
+
 namespace sendal {
 
 std::string info_privacidad() {
@@ -16,7 +18,7 @@ std::string info_privacidad() {
       "la URL de donacion, solo al pulsarla",
       "la comprobacion de actualizacion",
   };
-  return divulgacion.dump();
+  return escribir_arbol(divulgacion);
 }
 
 }  // namespace sendal

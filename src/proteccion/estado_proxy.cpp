@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comun/escribir_json.h"
 #include "comun/json_estricto.h"
 
 namespace sendal {
@@ -24,7 +25,7 @@ std::string escribir_estado_proxy(const EstadoProxy& estado) {
   objeto["activo"] = estado.activo;
   objeto["servidor"] = estado.servidor;
   objeto["excepciones"] = estado.excepciones;
-  return objeto.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return escribir_registro(objeto);
 }
 
 }  // namespace sendal

@@ -8,8 +8,6 @@
 namespace sendal::shell {
 namespace {
 
-RespuestaComando rechazo(const ErrorShell& error) { return std::unexpected(texto(error)); }
-
 // A command that throws ends as an answer: on a lane's thread nothing above would catch it.
 RespuestaComando responder(const RegistroComandos& registro, const std::string& nombre,
                            const std::string& argumentos) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <string>
 
 namespace sendal::shell {
@@ -25,5 +26,10 @@ struct ErrorShell {
 
 // The one message the page or the start failure shows for each error.
 [[nodiscard]] std::string texto(const ErrorShell& error);
+
+// A call the bridge refuses, as the answer the page's promise is rejected with.
+[[nodiscard]] inline std::unexpected<std::string> rechazo(const ErrorShell& error) {
+  return std::unexpected(texto(error));
+}
 
 }  // namespace sendal::shell

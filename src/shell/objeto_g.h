@@ -2,6 +2,7 @@
 
 #include <glib-object.h>
 
+#include <string>
 #include <utility>
 
 namespace sendal::shell {
@@ -61,6 +62,14 @@ inline void soltar_error(GError* error) { g_error_free(error); }
 using ErrorG = Referencia<GError, soltar_error>;
 
 using BytesG = Referencia<GBytes, g_bytes_unref>;
+
+// The bytes as a string of their own; empty for none. A NUL inside is kept, not taken for the end.
+inline std::string texto_de(const BytesG& bytes) {
+  if (!bytes) return {};
+  gsize largo = 0;
+  const auto* datos = static_cast<const char*>(g_bytes_get_data(bytes.get(), &largo));
+  return largo == 0 ? std::string() : std::string(datos, largo);
+}
 
 // A signal handler that is disconnected when the holder goes away; declare it after the objects its
 // handler uses, so it goes first. The holder keeps the instance alive but not the handler: disposing the

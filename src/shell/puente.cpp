@@ -19,8 +19,6 @@ constexpr const char* CANAL = "puente";
 using GuionG = Referencia<WebKitUserScript, webkit_user_script_unref>;
 using RespuestaG = Referencia<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
-RespuestaComando rechazo(const ErrorShell& error) { return std::unexpected(texto(error)); }
-
 // WebKit takes an error text as a C string, which a NUL inside would end (a command name from the page may
 // hold one); each NUL is written as its escape instead, so the text arrives whole.
 std::string nulos_escapados(std::string_view texto) {
@@ -66,10 +64,7 @@ void soltar_entrega(gpointer datos) { delete static_cast<Entrega*>(datos); }
 std::optional<std::string> propiedad_texto(JSCValue* objeto, const char* nombre) {
   const auto valor = ObjetoG<JSCValue>::adoptar(jsc_value_object_get_property(objeto, nombre));
   if (!valor || !jsc_value_is_string(valor.get())) return std::nullopt;
-  const BytesG bytes = BytesG::adoptar(jsc_value_to_string_as_bytes(valor.get()));
-  gsize largo = 0;
-  const auto* datos = static_cast<const char*>(g_bytes_get_data(bytes.get(), &largo));
-  return largo == 0 ? std::string() : std::string(datos, largo);
+  return texto_de(BytesG::adoptar(jsc_value_to_string_as_bytes(valor.get())));
 }
 
 }  // namespace

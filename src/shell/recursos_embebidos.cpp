@@ -24,10 +24,7 @@ BytesG buscar_archivo_pagina(std::string_view ruta) {
 }
 
 std::string guion_puente() {
-  const BytesG guion = buscar("/sendal/shell/puente.js");
-  gsize largo = 0;
-  const auto* datos = static_cast<const char*>(g_bytes_get_data(guion.get(), &largo));
-  return largo == 0 ? std::string() : std::string(datos, largo);
+  return texto_de(buscar("/sendal/shell/puente.js"));
 }
 
 }  // namespace sendal::shell

@@ -54,10 +54,10 @@ std::uint64_t tasa(std::uint64_t actual, std::uint64_t anterior, double segundos
   return static_cast<std::uint64_t>(por_segundo);
 }
 
-Estado calcular_estado(ConexionNucleo& conexion, const EntornoEstado& entorno) {
+Estado calcular_estado(ConexionNucleo& conexion, const std::filesystem::path& nucleo, const EntornoEstado& entorno) {
   if (!nucleo_vivo(conexion)) return desconectado(conexion);
 
-  const auto trafico = consultar_trafico(entorno.localizar_nucleo(), entorno.plazo_consulta);
+  const auto trafico = consultar_trafico(nucleo, entorno.plazo_consulta);
   const auto ahora = entorno.reloj_monotono();
   Estado estado{.conectado = true, .subida_bytes = trafico.subida, .bajada_bytes = trafico.bajada};
   {

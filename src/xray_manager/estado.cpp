@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comun/escribir_json.h"
+
 namespace sendal {
 namespace {
 
@@ -27,8 +29,7 @@ std::string estado_a_json(const Estado& estado) {
   objeto["killswitch_activo"] = o_nulo(estado.protecciones.killswitch_activo);
   objeto["ipv6_bloqueado"] = o_nulo(estado.protecciones.ipv6_bloqueado);
   objeto["dns_protegido"] = o_nulo(estado.protecciones.dns_protegido);
-  // The label is validated text, but a replacement beats an exception if that ever changes.
-  return objeto.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return escribir_registro(objeto);
 }
 
 }  // namespace sendal

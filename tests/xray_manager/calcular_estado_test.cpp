@@ -38,7 +38,6 @@ class CalcularEstado : public ::testing::Test {
     std::ofstream(nft) << "#!/bin/sh\n: > \"${0%/*}/nft_usado\"\nexit 0\n";
     fs::permissions(nft, fs::perms::owner_all);
     entorno_.programa_nft = nft;
-    entorno_.localizar_nucleo = [] { return NUCLEO; };
     entorno_.reloj_monotono = [this] { return monotono_; };
     entorno_.reloj_pared = [this] { return pared_; };
   }
@@ -51,7 +50,7 @@ class CalcularEstado : public ::testing::Test {
 
   Estado calcular(std::uint64_t subida, std::uint64_t bajada) {
     const VariableEntorno salida("SENDAL_NUCLEO_STATS", estadisticas(subida, bajada));
-    return calcular_estado(conexion_, entorno_);
+    return calcular_estado(conexion_, NUCLEO, entorno_);
   }
 
   std::optional<MuestraTrafico> muestra() { return *conexion_.muestra_anterior.bloquear(); }
@@ -208,11 +207,10 @@ TEST_F(CalcularEstado, UnaConsultaQueNoTerminaCuentaComoFallidaYSeMata) {
     std::ofstream(ruta) << "#!/bin/sh\necho $$ > \"$0.pid\"\nsleep 5\n" << respuesta << "\n";
     fs::permissions(ruta, fs::perms::owner_all);
   }
-  entorno_.localizar_nucleo = [this] { return directorio_ / "xray_colgado"; };
   entorno_.programa_nft = directorio_ / "nft_colgado";
   entorno_.plazo_consulta = 300ms;
 
-  const auto estado = calcular_estado(conexion_, entorno_);
+  const auto estado = calcular_estado(conexion_, directorio_ / "xray_colgado", entorno_);
   EXPECT_TRUE(estado.conectado);
   EXPECT_EQ(estado.subida_bytes, 0u);
   EXPECT_EQ(estado.bajada_bytes, 0u);

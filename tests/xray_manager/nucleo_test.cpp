@@ -226,10 +226,9 @@ TEST_F(Nucleo, LoQueElNucleoEscribeEnSuErrorEstandarNoLoDetiene) {
 TEST_F(Nucleo, ElTraficoRealPorElSocksSubeLosContadoresYDaUnaTasa) {
   ASSERT_TRUE(iniciar().has_value());
   auto monotono = std::chrono::steady_clock::now();
-  const EntornoEstado entorno{.localizar_nucleo = [] { return NUCLEO; },
-                              .programa_nft = directorio_ / "sin_nft",
+  const EntornoEstado entorno{.programa_nft = directorio_ / "sin_nft",
                               .reloj_monotono = [&monotono] { return monotono; }};
-  const auto antes = calcular_estado(conexion_, entorno);
+  const auto antes = calcular_estado(conexion_, NUCLEO, entorno);
   EXPECT_TRUE(antes.conectado);
   EXPECT_EQ(antes.subida_bps, 0u);
   EXPECT_EQ(antes.protecciones,
@@ -246,7 +245,7 @@ TEST_F(Nucleo, ElTraficoRealPorElSocksSubeLosContadoresYDaUnaTasa) {
     emisor.join();
   }
   monotono += 2s;
-  const auto despues = calcular_estado(conexion_, entorno);
+  const auto despues = calcular_estado(conexion_, NUCLEO, entorno);
   EXPECT_EQ(despues.subida_bytes, antes.subida_bytes + TAMANO);
   EXPECT_EQ(despues.bajada_bytes, antes.bajada_bytes + TAMANO);
   EXPECT_EQ(despues.subida_bps, TAMANO / 2);
