@@ -105,7 +105,9 @@ TEST(ArchivoKConfig, CambiarYVolverAPonerLoLeidoDejaElMismoTexto) {
     ASSERT_TRUE(vuelta.has_value());
     for (const auto& cambio : antes) EXPECT_EQ(valor_kconfig(*vuelta, GRUPO, cambio.nombre), Valor(cambio.valor));
     // Duplicates are left as one entry, which KConfig reads the same; every other file comes back whole.
-    if (original.find("httpProxy=a") == std::string::npos) EXPECT_EQ(*vuelta, original);
+    if (original.find("httpProxy=a") == std::string::npos) {
+      EXPECT_EQ(*vuelta, original);
+    }
   }
 }
 
