@@ -12,7 +12,8 @@ namespace sendal::shell {
 enum class PoliticaAceleracion : std::uint8_t { Siempre, Nunca };
 
 // Compositing only where a GPU does it: some renderer that is not Mesa's software one (llvmpipe or
-// softpipe). On software GL, WebKit's compositing costs some 300 MB and draws on the CPU all the same.
+// softpipe). On software GL, WebKit's compositing costs hundreds of megabytes and draws on the CPU all
+// the same (docs/performance.md has the figures).
 [[nodiscard]] PoliticaAceleracion politica_aceleracion(std::span<const std::string> renderizadores);
 
 enum class Dispositivos : std::uint8_t { Graficos, TambienSoftware };

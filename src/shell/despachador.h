@@ -14,6 +14,10 @@ namespace sendal::shell {
 // Runs the bridge's calls off the window's thread. Calls on the shared lane run on one long-lived thread,
 // one at a time and each to its end, in the order they were sent, refusals included; a command with a
 // lane of its own runs on a thread of its own, in order among its own calls.
+//
+// Every lane's thread lives as long as the dispatcher, and commands start child processes only from them:
+// the kernel kills a child when the thread that started it ends (the parent-death signal follows the
+// thread, not the process), so a core started from a short-lived thread would die with it.
 class Despachador {
  public:
   // Called once with the answer, on the lane's thread; destroyed uncalled for a call dropped at closing.
