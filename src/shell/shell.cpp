@@ -19,6 +19,7 @@
 #include "shell/esquema_app.h"
 #include "shell/guardia_navegacion.h"
 #include "shell/objeto_g.h"
+#include "shell/peculiaridades_webkit.h"
 #include "shell/puente.h"
 #include "shell/vigilancia_pagina.h"
 
@@ -80,6 +81,13 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   const auto contexto =
       ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new_with_website_data_manager(datos.get()));
   webkit_web_context_set_sandbox_enabled(contexto.get(), aislamiento.has_value());
+  // Unconfined, the page's process reaches the accessibility bus by itself.
+  std::optional<ProxyAccesibilidad> accesibilidad;
+  if (aislamiento) {
+    auto abierto = abrir_bus_accesibilidad_a_la_pagina(contexto.get(), configuracion.identificador);
+    if (!abierto) std::cerr << "un lector de pantalla que arranque despues no oira la pagina: " << abierto.error() << '\n';
+    else if (*abierto) accesibilidad.emplace(std::move(**abierto));
+  }
   webkit_web_context_set_automation_allowed(contexto.get(), automatizada);
   registrar_esquema_app(contexto.get(), configuracion.politica_contenido);
   const auto ajustes = ajustes_vista(politica_de_la_maquina());
