@@ -95,10 +95,11 @@ std::expected<ProxyAccesibilidad, ErrorProxyAccesibilidad> ProxyAccesibilidad::a
   }
   const std::filesystem::path directorio = plantilla;
 
-  OpcionesProceso opciones{.ejecutable = proxy,
-                           .argumentos = {std::string(DESCRIPTOR_LISTO), std::string(bus), (directorio / "bus").native()},
-                           .salida = Flujo::Tuberia,
-                           .error = Flujo::Heredado};
+  OpcionesProceso opciones{
+      .ejecutable = proxy,
+      .argumentos = {std::string(DESCRIPTOR_LISTO), std::string(bus), (directorio / "bus").native()},
+      .salida = Flujo::Tuberia,
+      .error = Flujo::Heredado};
   for (auto& regla : reglas_proxy_accesibilidad(identificador)) opciones.argumentos.push_back(std::move(regla));
   auto proceso = lanzar(opciones);
   if (!proceso) {

@@ -45,7 +45,8 @@ class ProxyAccesibilidad {
   // a proxy not listening by `plazo` is ended.
   [[nodiscard]] static std::expected<ProxyAccesibilidad, ErrorProxyAccesibilidad> arrancar(
       std::string_view bus, const std::filesystem::path& base, std::string_view identificador,
-      const std::filesystem::path& proxy = RUTA_PROXY_DBUS, std::chrono::milliseconds plazo = PLAZO_PROXY_ACCESIBILIDAD);
+      const std::filesystem::path& proxy = RUTA_PROXY_DBUS,
+      std::chrono::milliseconds plazo = PLAZO_PROXY_ACCESIBILIDAD);
 
   ProxyAccesibilidad(ProxyAccesibilidad&& otro) noexcept;
   ProxyAccesibilidad& operator=(ProxyAccesibilidad&&) = delete;

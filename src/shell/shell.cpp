@@ -85,8 +85,11 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   std::optional<ProxyAccesibilidad> accesibilidad;
   if (aislamiento) {
     auto abierto = abrir_bus_accesibilidad_a_la_pagina(contexto.get(), configuracion.identificador);
-    if (!abierto) std::cerr << "un lector de pantalla que arranque despues no oira la pagina: " << abierto.error() << '\n';
-    else if (*abierto) accesibilidad.emplace(std::move(**abierto));
+    if (!abierto) {
+      std::cerr << "un lector de pantalla que arranque despues no oira la pagina: " << abierto.error() << '\n';
+    } else if (*abierto) {
+      accesibilidad.emplace(std::move(**abierto));
+    }
   }
   webkit_web_context_set_automation_allowed(contexto.get(), automatizada);
   registrar_esquema_app(contexto.get(), configuracion.politica_contenido);

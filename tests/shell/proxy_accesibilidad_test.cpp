@@ -62,11 +62,12 @@ TEST(ProxyAccesibilidad, CadaFalloDaSuCausaYNoDejaNadaAtras) {
 
   DirectorioTemporal programas;
   const auto sin_base = programas / "no-existe";
-  const auto resultado =
-      ProxyAccesibilidad::arrancar("unix:path=/nada", sin_base, APLICACION, guion(programas, "printf x; exec sleep 600"));
+  const auto listo = guion(programas, "printf x; exec sleep 600");
+  const auto resultado = ProxyAccesibilidad::arrancar("unix:path=/nada", sin_base, APLICACION, listo);
   ASSERT_FALSE(resultado.has_value());
   EXPECT_EQ(texto(resultado.error()),
-            rellenar("no se pudo crear un directorio en {}: No such file or directory (os error 2)", {sin_base.native()}));
+            rellenar("no se pudo crear un directorio en {}: No such file or directory (os error 2)",
+                     {sin_base.native()}));
 }
 
 TEST(ProxyAccesibilidad, RecibeElBusSuZocaloYSusReglasYSeVaAlSoltarlo) {
@@ -147,9 +148,10 @@ ConexionG conectar(const std::string& direccion) {
 // RequestName's answer: 1 for the primary owner, or the error's name when the call was refused.
 std::string pedir_nombre(GDBusConnection* conexion, const char* nombre) {
   GError* error = nullptr;
-  GVariant* respuesta = g_dbus_connection_call_sync(conexion, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                    "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", nombre, 0U),
-                                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  GVariant* respuesta =
+      g_dbus_connection_call_sync(conexion, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "RequestName", g_variant_new("(su)", nombre, 0U), G_VARIANT_TYPE("(u)"),
+                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   if (respuesta == nullptr) {
     char* remoto = g_dbus_error_get_remote_error(error);
     std::string nombre_error = remoto != nullptr ? remoto : error->message;
