@@ -55,6 +55,14 @@ ObjetoG<GtkWindow> crear_ventana(const ConfiguracionVentana& configuracion, GtkW
   gtk_window_set_resizable(ventana.get(), TRUE);
   gtk_window_set_decorated(ventana.get(), TRUE);
   gtk_container_add(GTK_CONTAINER(ventana.get()), contenido);
+  // The window shows its own background until the view first draws, the view its own until the page paints:
+  // both take the page's, so the window never flashes the theme's light colour first.
+  const auto estilo = ObjetoG<GtkCssProvider>::adoptar(gtk_css_provider_new());
+  const std::string regla = "window { background-color: " + configuracion.fondo + "; }";
+  if (gtk_css_provider_load_from_data(estilo.get(), regla.c_str(), -1, nullptr)) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(ventana.get())),
+                                   GTK_STYLE_PROVIDER(estilo.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
   return ventana;
 }
 
@@ -97,6 +105,10 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   const auto vista = poseer_objeto(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto.get(), "settings", ajustes.get(),
                    "is-controlled-by-automation", static_cast<gboolean>(automatizada), nullptr)));
+  GdkRGBA fondo{};
+  if (gdk_rgba_parse(&fondo, configuracion.ventana.fondo.c_str())) {
+    webkit_web_view_set_background_color(vista.get(), &fondo);
+  }
   const auto ventana = crear_ventana(configuracion.ventana, GTK_WIDGET(vista.get()));
 
   // Signal connections after the objects their handlers use, so they are undone first.
