@@ -116,8 +116,8 @@ class Accesibilidad(PruebaSendal):
                     self.abrir_panel(panel)
                     recorrido = self.recorrer_con_tab()
                     nombres = [nombre.split(" ")[0] for nombre, *_ in recorrido]
-                    self.assertEqual(nombres[:5], [f"button#pestana-{p}.pestana" + (".activa" if p == panel else "")
-                                                   for p in PANELES] + ["main"])
+                    # Only the selected tab is in the Tab order; the arrows reach the others.
+                    self.assertEqual(nombres[:2], [f"button#pestana-{panel}.pestana.activa", "main"])
                     for nombre, contorno, cortes in recorrido:
                         with self.subTest(ventana=ancho, panel=panel, elemento=nombre):
                             # main, which scrolls the panels, reaches the window's edges: its outline lies inside.
