@@ -25,7 +25,10 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
   `entorno.pid_programa()` and `descendientes(pid)` find it and the processes it started, and
   `entorno.procesos_web()` its web processes;
 - how it starts: `prefijo` (on EntornoSendal or a PruebaSendal subclass) is a command line the driver, and
-  so the program, is started through, e.g. to give them a mount namespace of their own.
+  so the program, is started through, e.g. to give them a mount namespace of their own;
+- assistive technology: `lector_pantalla=True` (or on a PruebaSendal subclass) puts the window on the
+  accessibility bus of the environment's own session bus, which `variables_lector()` lets a screen reader
+  (lector.py) reach. Without it the toolkit's accessibility bridge is off.
 """
 
 import argparse
@@ -157,9 +160,11 @@ class EntornoSendal:
     prefijo: the command line the driver, and so the program, is started through.
     """
 
-    def __init__(self, binario, movimiento_reducido=False, pantalla="1280x1024x24", variables=None, prefijo=None):
+    def __init__(self, binario, movimiento_reducido=False, pantalla="1280x1024x24", variables=None, prefijo=None,
+                 lector_pantalla=False):
         self.binario = os.path.abspath(binario)
         self.movimiento_reducido = movimiento_reducido
+        self.lector_pantalla = lector_pantalla
         self.prefijo = list(prefijo or [])
         self.tamano_pantalla = pantalla
         self.variables = dict(variables or {})
@@ -167,7 +172,9 @@ class EntornoSendal:
         self.sesion = None
         self._xvfb = None
         self._driver = None
+        self._bus = None
         self._registro = None
+        self._entorno = None
 
     # --- lifecycle -------------------------------------------------------------------------------------
 
@@ -187,6 +194,7 @@ class EntornoSendal:
             self._registro = open(os.path.join(self.dir, "registro.txt"), "ab")
             entorno = self._preparar_casa()
             entorno["DISPLAY"] = self._arrancar_xvfb()
+            self._entorno = entorno
             base = self._arrancar_driver(entorno)
             self.sesion = Sesion(base, {"alwaysMatch": {"webkitgtk:browserOptions": {
                 "binary": self._instalar_lanzador(), "args": []}}})
@@ -205,11 +213,12 @@ class EntornoSendal:
             except Exception:  # the driver may already be gone; what follows kills everything anyway
                 pass
         self.sesion = None
-        # The driver's process group holds the program and WebKit's processes it started.
-        for proceso in (self._driver, self._xvfb):
+        # The driver's process group holds the program and WebKit's processes it started; the session bus's
+        # holds the services it started, the accessibility bus among them.
+        for proceso in (self._driver, self._bus, self._xvfb):
             if proceso is not None:
                 _terminar_grupo(proceso)
-        self._driver = self._xvfb = None
+        self._driver = self._bus = self._xvfb = None
         if self._registro is not None:
             self._registro.close()
             self._registro = None
@@ -238,8 +247,9 @@ class EntornoSendal:
             "XDG_STATE_HOME": rutas["estado"],
             "XDG_RUNTIME_DIR": rutas["run"],
             "GDK_BACKEND": "x11",
-            "NO_AT_BRIDGE": "1",  # no accessibility bus to wait for under Xvfb
         })
+        if not self.lector_pantalla:
+            entorno["NO_AT_BRIDGE"] = "1"  # no accessibility bus to wait for under Xvfb
         entorno.update(self.variables)
         return entorno
 
@@ -268,36 +278,50 @@ class EntornoSendal:
         os.chmod(lanzador, 0o755)
         return lanzador
 
-    def _arrancar_xvfb(self):
+    def _arrancar_avisando(self, nombre, orden, opcion, **opciones):
+        """Starts a server in a process group of its own that writes one line to the descriptor given with
+        `opcion` once it is ready; answers the process and that line."""
         lector, escritor = os.pipe()
         try:
-            self._xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(escritor), "-screen", "0", self.tamano_pantalla, "-nolisten", "tcp"],
-                pass_fds=(escritor,), stdin=subprocess.DEVNULL, stdout=self._registro, stderr=self._registro,
-                start_new_session=True)
+            proceso = subprocess.Popen(
+                [*orden, f"{opcion}{escritor}"], pass_fds=(escritor,), stdin=subprocess.DEVNULL,
+                stdout=self._registro, stderr=self._registro, start_new_session=True, **opciones)
             os.close(escritor)
             escritor = None
-            numero = b""
+            linea = b""
             limite = time.monotonic() + 20
-            while not numero.endswith(b"\n"):
+            while not linea.endswith(b"\n"):
                 if not select.select([lector], [], [], max(0.0, limite - time.monotonic()))[0]:
-                    raise TimeoutError("Xvfb no dice en que pantalla escucha")
-                trozo = os.read(lector, 16)
+                    _terminar_grupo(proceso)
+                    raise TimeoutError(f"{nombre} no dice donde escucha")
+                trozo = os.read(lector, 256)
                 if not trozo:
-                    raise RuntimeError("Xvfb termino al arrancar")
-                numero += trozo
-            return ":" + numero.decode().strip()
+                    raise RuntimeError(f"{nombre} termino al arrancar")
+                linea += trozo
+            return proceso, linea.decode().strip()
         finally:
             os.close(lector)
             if escritor is not None:
                 os.close(escritor)
 
+    def _arrancar_xvfb(self):
+        self._xvfb, numero = self._arrancar_avisando(
+            "Xvfb", ["Xvfb", "-screen", "0", self.tamano_pantalla, "-nolisten", "tcp", "-displayfd"], "")
+        return ":" + numero
+
     def _arrancar_driver(self, entorno):
         puerto = puerto_libre()
-        # A session bus of its own, ended with the driver's group: otherwise D-Bus would start one for the
-        # X display, and the accessibility bus WebKit asks for, that outlive the test.
+        if self.lector_pantalla:
+            # The screen reader must reach the same bus, so it is started apart and its address kept.
+            self._bus, entorno["DBUS_SESSION_BUS_ADDRESS"] = self._arrancar_avisando(
+                "dbus-daemon", ["dbus-daemon", "--session", "--nofork"], "--print-address=", env=entorno)
+            envoltorio = []
+        else:
+            # A session bus of its own, ended with the driver's group: otherwise D-Bus would start one for
+            # the X display, and the accessibility bus WebKit asks for, that outlive the test.
+            envoltorio = ["dbus-run-session", "--"]
         self._driver = subprocess.Popen(
-            [*self.prefijo, "dbus-run-session", "--", "WebKitWebDriver", f"--port={puerto}"], env=entorno,
+            [*self.prefijo, *envoltorio, "WebKitWebDriver", f"--port={puerto}"], env=entorno,
             stdin=subprocess.DEVNULL, stdout=self._registro, stderr=self._registro, start_new_session=True)
         base = f"http://127.0.0.1:{puerto}"
         esperar_driver(base, plazo=20)
@@ -313,6 +337,11 @@ class EntornoSendal:
             return estado[0] == "complete" and estado[1] == "object" and estado[2].startswith("sendal://app/")
         if not esperar(lista, plazo):
             raise TimeoutError("la pagina no termina de cargar")
+
+    def variables_lector(self):
+        """The environment a screen reader needs to reach the window: its display, session bus and runtime
+        directory (only with lector_pantalla)."""
+        return {nombre: self._entorno[nombre] for nombre in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
 
     def invocar(self, nombre, args=None):
         """Calls a command through window.puente; answers its value or raises ErrorScript with the text."""
@@ -419,18 +448,20 @@ def _terminar_grupo(proceso):
 
 
 class PruebaSendal(unittest.TestCase):
-    """One running window shared by the tests of a class. Subclasses may set `movimiento_reducido` and
-    `prefijo`."""
+    """One running window shared by the tests of a class. Subclasses may set `movimiento_reducido`, `prefijo`
+    and `lector_pantalla`."""
 
     binario = None  # set by principal()
     binarios = None
     espejos = None  # the catalog mirrors the program was built with, when the test was given them
     movimiento_reducido = False
     prefijo = None
+    lector_pantalla = False
 
     @classmethod
     def setUpClass(cls):
-        cls.entorno = EntornoSendal(cls.binario, movimiento_reducido=cls.movimiento_reducido, prefijo=cls.prefijo)
+        cls.entorno = EntornoSendal(cls.binario, movimiento_reducido=cls.movimiento_reducido, prefijo=cls.prefijo,
+                                    lector_pantalla=cls.lector_pantalla)
         cls.entorno.arrancar()
         cls.sesion = cls.entorno.sesion
 
