@@ -8,6 +8,7 @@
 register a new file in CMakeLists.txt with sendal_prueba_e2e().
 
 What a test can do through `sesion` (webdriver.Sesion) and the environment:
+- the page: `entorno.pagina_sin_intro()` loads it anew with the intro ended, `entorno.saltar_intro()` ends it;
 - page state: `ejecutar(script, *args)` runs a function body; `ejecutar_async(body, *args)` runs an async
   body (await the page's promises); `entorno.invocar(nombre, args)` calls a command as the page does;
 - clicks and typing: `buscar(css)`, `pulsar(elemento)`, `escribir(elemento, texto)`, `texto(elemento)`;
@@ -337,6 +338,18 @@ class EntornoSendal:
             return estado[0] == "complete" and estado[1] == "object" and estado[2].startswith("sendal://app/")
         if not esperar(lista, plazo):
             raise TimeoutError("la pagina no termina de cargar")
+
+    def pagina_sin_intro(self):
+        """Loads the page anew and ends its intro through the page (not the pointer: the intro may already be
+        closing by itself), then waits until the overlay is gone."""
+        self.sesion.ir_a(DIRECCION_PAGINA)
+        self.esperar_pagina()
+        self.saltar_intro()
+
+    def saltar_intro(self, plazo=5):
+        self.sesion.ejecutar("document.getElementById('saltar-intro').click();")
+        if not esperar(lambda: self.sesion.ejecutar("return document.getElementById('intro').hidden;"), plazo):
+            raise TimeoutError("la intro no termina")
 
     def variables_lector(self):
         """The environment a screen reader needs to reach the window: its display, session bus and runtime

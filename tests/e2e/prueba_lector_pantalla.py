@@ -4,7 +4,7 @@ a link check, a failed connect and a failed catalog download are announced with 
 where the user's work goes on after each button; the tabs follow the arrows, Home and End; and names say
 what the screen shows. The reader starts after the program, as in prueba_lector_tardio.py."""
 
-from entorno import DIRECCION_PAGINA, PruebaSendal, esperar, principal
+from entorno import PruebaSendal, esperar, principal
 from lector import Lector
 
 ENLACE = ("vless://3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9@127.0.0.1:443?security=reality"
@@ -68,11 +68,7 @@ class LectorPantalla(PruebaSendal):
         cls.lector = Lector(cls.entorno)
 
     def setUp(self):
-        # Each test starts from a freshly loaded page with the intro skipped.
-        self.sesion.ir_a(DIRECCION_PAGINA)
-        self.entorno.esperar_pagina()
-        self.sesion.ejecutar("document.getElementById('saltar-intro').click();")
-        self.assertTrue(esperar(lambda: self.sesion.ejecutar("return document.getElementById('intro').hidden;"), 5))
+        self.entorno.pagina_sin_intro()
 
     # --- helpers ---------------------------------------------------------------------------------------
 
@@ -87,19 +83,18 @@ class LectorPantalla(PruebaSendal):
         self.sesion.ejecutar("document.querySelector(arguments[0]).focus();", selector)
         self.lector.teclas("Return")
 
-    def enlace_comprobado(self):
-        """The link typed into the open import form and checked, so that "Usar este nodo" can be pressed."""
+    def enlace_escrito(self):
+        """The link typed into the import form, opened."""
         self.abrir_panel("nodos")
         self.sesion.ejecutar("document.querySelector('.importar').open = true;")
         self.sesion.escribir(self.sesion.buscar("#enlace"), ENLACE)
+
+    def enlace_comprobado(self):
+        """The link typed and checked, so that "Usar este nodo" can be pressed."""
+        self.enlace_escrito()
         self.sesion.pulsar(self.sesion.buscar("#btn-validar"))
         self.assertTrue(esperar(lambda: self.sesion.ejecutar(
             "return !document.getElementById('btn-usar').disabled;"), 10), "el enlace no se dio por bueno")
-
-    def enlace_escrito(self):
-        self.abrir_panel("nodos")
-        self.sesion.ejecutar("document.querySelector('.importar').open = true;")
-        self.sesion.escribir(self.sesion.buscar("#enlace"), ENLACE)
 
     def nodo_elegido(self):
         self.enlace_comprobado()

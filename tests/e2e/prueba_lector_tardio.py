@@ -2,7 +2,7 @@
 listeners from the accessibility registry while it runs, through the sandbox's D-Bus proxy. The reader here
 starts only once the page is up, as a user starts Orca with Sendal already open."""
 
-from entorno import PruebaSendal, esperar, principal
+from entorno import PruebaSendal, principal
 from lector import Lector
 
 
@@ -10,8 +10,7 @@ class LectorQueLlegaDespues(PruebaSendal):
     lector_pantalla = True
 
     def test_un_lector_arrancado_despues_oye_los_cambios_de_foco(self):
-        self.sesion.ejecutar("document.getElementById('saltar-intro').click();")
-        self.assertTrue(esperar(lambda: self.sesion.ejecutar("return document.getElementById('intro').hidden;"), 5))
+        self.entorno.saltar_intro()
         # The first AT-SPI client of this test process, and the only one on the test's bus.
         lector = Lector(self.entorno)
         lector.documento()
