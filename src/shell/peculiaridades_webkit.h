@@ -38,12 +38,13 @@ void fijar_tipo_contenido(WebKitURISchemeResponse* respuesta, SoupMessageHeaders
 // starts one. Nothing is done where no screen reader can reach the page (the toolkit's accessibility bridge
 // off, no accessibility bus); the error says why the proxy could not start. The answer must outlive the
 // context. It can go once WebKit's own proxy lets those signals through: the end-to-end test of a screen
-// reader started after the program (prueba_lector_pantalla.py) shows it with this call taken out.
+// reader started after the program (prueba_lector_tardio.py) shows it with this call taken out.
 [[nodiscard]] std::expected<std::optional<ProxyAccesibilidad>, std::string> abrir_bus_accesibilidad_a_la_pagina(
     WebKitWebContext* contexto, std::string_view identificador);
 
-// Two quirks of WebKitGTK 2.50's accessibility tree are worked around in the page itself (ui/), and the same
-// end-to-end test shows when they can go:
+// Two quirks of WebKitGTK 2.50's accessibility tree are worked around in the page itself (ui/); the end-to-end
+// test that reads the window through AT-SPI (prueba_lector_pantalla.py) shows, with the workaround undone,
+// when each can go:
 // - the text of a generic span whose parent is a flex or grid box is left out of the tree, so text that a
 //   reader must hear sits in a paragraph, or in a box that is not a flex or grid container;
 // - a live region's text changed in place sends no event, only an element inserted into the region does, so
