@@ -27,6 +27,24 @@ function ajustar(elemento, propiedad, valor) {
   if (elemento[propiedad] !== valor) elemento[propiedad] = valor;
 }
 
+// A live region is heard only when an element is inserted into it (see peculiaridades_webkit.h): its
+// text sits in a paragraph of its own, replaced whole when the text changes.
+function anunciar(elemento, texto) {
+  if (elemento.textContent === texto) return;
+  elemento.replaceChildren(...(texto ? [crear("p", "anuncio", texto)] : []));
+}
+
+// A busy button keeps the focus: aria-disabled says it cannot be pressed now while it stays focusable,
+// where `disabled` would drop the focus out of the page. Its handler ignores presses meanwhile.
+function ocupar(boton, ocupado) {
+  if (ocupado) boton.setAttribute("aria-disabled", "true");
+  else boton.removeAttribute("aria-disabled");
+}
+
+function ocupado(boton) {
+  return boton.getAttribute("aria-disabled") === "true";
+}
+
 function esObjeto(valor) {
   return valor !== null && typeof valor === "object";
 }
@@ -45,7 +63,6 @@ let nodoElegido = null;
 const caudal = new Array(BARRAS).fill(0);
 let temporizador = 0;
 
-let conexionEnCurso = false;
 let sondeoEnCurso = false;
 let proteccionesPintadas = "";
 
@@ -68,7 +85,10 @@ function pintarDisco(estado, clasePunto, texto) {
   if (nucleo.dataset.estado !== estado) nucleo.dataset.estado = estado;
   const punto = $("punto");
   if (punto.className !== clasePunto) punto.className = clasePunto;
-  poner($("estado-texto"), texto);
+  // The dot says by colour alone what the disc says in words.
+  const etiqueta = `Estado del túnel: ${texto}`;
+  if (punto.getAttribute("aria-label") !== etiqueta) punto.setAttribute("aria-label", etiqueta);
+  anunciar($("estado-texto"), texto);
 }
 
 function pintarEstado(e) {
@@ -83,7 +103,7 @@ function pintarEstado(e) {
     poner($("nucleo-pie"), r.nodo ? `Conectado a ${r.nodo}` : "Conexión activa");
     poner(boton, "Cortar túnel");
     if (boton.dataset.modo !== "cortar") boton.dataset.modo = "cortar";
-    ajustar(boton, "disabled", conexionEnCurso);
+    ajustar(boton, "disabled", false);
     poner($("v-bajada"), velocidad(r.bajada_bps));
     poner($("v-subida"), velocidad(r.subida_bps));
     poner($("v-inicio"), hora(r.inicio_unix));
@@ -98,7 +118,7 @@ function pintarEstado(e) {
     poner($("nucleo-pie"), nodoElegido ? "Listo para conectar" : "Elige un nodo para iniciar la protección");
     poner(boton, "Establecer túnel seguro");
     if ("modo" in boton.dataset) delete boton.dataset.modo;
-    ajustar(boton, "disabled", conexionEnCurso || !nodoElegido);
+    ajustar(boton, "disabled", !nodoElegido);
     for (const id of ["v-bajada", "v-subida", "v-inicio", "v-total", "p-socks", "p-http"]) poner($(id), GUION);
     caudal.fill(0);
   }
@@ -160,8 +180,8 @@ function pintarProtecciones(e) {
     const fila = crear("div", `prot prot--${clase}`);
     const ico = crear("span", "prot__ico", icono);
     ico.setAttribute("aria-hidden", "true");
-    const txt = crear("span", "prot__txt");
-    txt.append(crear("strong", "", titulo), crear("span", "", detalle));
+    const txt = crear("div", "prot__txt");
+    txt.append(crear("strong", "", titulo), crear("p", "", detalle));
     fila.append(ico, txt);
     return fila;
   }));
@@ -169,8 +189,8 @@ function pintarProtecciones(e) {
 
 async function alternarConexion() {
   const boton = $("btn-conectar");
-  conexionEnCurso = true;
-  boton.disabled = true;
+  if (ocupado(boton)) return;
+  ocupar(boton, true);
   ocultarAviso();
   try {
     const actual = await invocar("estado");
@@ -188,17 +208,21 @@ async function alternarConexion() {
     avisar(textoError(error), true);
     refrescar();
   } finally {
-    conexionEnCurso = false;
-    boton.disabled = false;
+    ocupar(boton, false);
   }
 }
 
 function avisar(texto, error) {
   const aviso = $("aviso");
-  aviso.className = error ? "aviso aviso--err" : "aviso";
+  const clase = error ? "aviso aviso--err" : "aviso";
+  // A poll that keeps failing reports the same failure every second: an alert on screen is said once.
+  const mismo = aviso.className === clase && aviso.querySelector(".aviso__txt")?.textContent === texto;
+  if (!aviso.hidden && mismo) return;
+  aviso.className = clase;
   const ico = crear("span", "aviso__ico", error ? "✕" : "!");
   ico.setAttribute("aria-hidden", "true");
-  aviso.replaceChildren(ico, crear("span", "aviso__txt", texto));
+  // A paragraph, not a span: WebKitGTK drops a span's text inside a flex box (see peculiaridades_webkit.h).
+  aviso.replaceChildren(ico, crear("p", "aviso__txt", texto));
   aviso.hidden = false;
 }
 
@@ -208,21 +232,22 @@ function ocultarAviso() {
 
 async function cargarCatalogo() {
   const boton = $("btn-catalogo");
+  if (ocupado(boton)) return;
   const estado = $("estado-catalogo");
-  boton.disabled = true;
+  ocupar(boton, true);
   estado.className = "estado-catalogo";
-  estado.textContent = "descargando y verificando firma…";
+  anunciar(estado, "descargando y verificando firma…");
   try {
     const catalogo = await invocar("obtener_catalogo");
     const nodos = Array.isArray(catalogo?.nodes) ? catalogo.nodes : [];
     estado.className = "estado-catalogo ok";
-    estado.textContent = `v${catalogo?.version ?? 0} · firma verificada · ${nodos.length} nodos`;
+    anunciar(estado, `v${catalogo?.version ?? 0} · firma verificada · ${nodos.length} nodos`);
     pintarNodos(nodos);
   } catch (error) {
     estado.className = "estado-catalogo err";
-    estado.textContent = textoError(error);
+    anunciar(estado, textoError(error));
   } finally {
-    boton.disabled = false;
+    ocupar(boton, false);
   }
 }
 
@@ -246,24 +271,25 @@ function itemNodo(nodo) {
   const propio = textoDe(nodo?.origen).toLowerCase() === "orvane";
   const ping = Number(nodo?.ping_ms) > 0 ? String(nodo.ping_ms) : "?";
 
+  // Paragraphs, not spans: WebKitGTK drops a span's text inside a flex box (see peculiaridades_webkit.h).
   const item = crear("li", "nodo");
   const datos = crear("div", "nodo__txt");
   datos.append(
     crear("strong", "", nombre || "Nodo"),
-    crear("span", "", `${cc || "??"} · ${propio ? "propio" : "operado por un tercero"}`),
+    crear("p", "", `${cc || "??"} · ${propio ? "propio" : "operado por un tercero"}`),
   );
   const origen = propio
-    ? crear("span", "origen origen--pro", "Orvane")
-    : crear("span", "origen origen--com", "Comunitario");
+    ? crear("p", "origen origen--pro", "Orvane")
+    : crear("p", "origen origen--com", "Comunitario");
   const usar = crear("button", "boton-sec", "Usar");
   usar.type = "button";
   usar.setAttribute("aria-label", `Usar ${nombre || "Nodo"}`);
   usar.addEventListener("click", () => {
     nodoElegido = { enlace: textoDe(nodo?.config_url), label: nombre, propio, cc };
     pintarNodoElegido();
-    irA("conexion");
+    irA("conexion", $("tarjeta-nodo"));
   });
-  item.append(datos, origen, crear("span", "ping", `${ping} ms`), usar);
+  item.append(datos, origen, crear("p", "ping", `${ping} ms`), usar);
   return item;
 }
 
@@ -275,7 +301,7 @@ function pintarNodoElegido() {
   $("nodo-detalle").textContent = nodoElegido.propio
     ? "Infraestructura de Orvane · VLESS Reality"
     : "Operado por un tercero · quien lo opera ve el tráfico";
-  $("btn-conectar").disabled = conexionEnCurso;
+  $("btn-conectar").disabled = false;
   $("nucleo-pie").textContent = "Listo para conectar";
 }
 
@@ -284,43 +310,66 @@ async function comprobarEnlace() {
   const resultado = $("resultado-enlace");
   if (!enlace) {
     resultado.className = "resultado";
-    resultado.textContent = "";
+    anunciar(resultado, "");
     return;
   }
   const boton = $("btn-validar");
-  boton.disabled = true;
+  if (ocupado(boton)) return;
+  ocupar(boton, true);
   try {
     const nodo = await invocar("validar_enlace", { enlace });
     // An edit made while the check ran already disabled "Usar"; this answer is about the old text.
     if ($("enlace").value.trim() !== enlace) return;
     resultado.className = "resultado ok";
-    resultado.textContent = `Correcto: ${textoDe(nodo?.label) || "nodo"} · ${textoDe(nodo?.host)}`;
+    anunciar(resultado, `Correcto: ${textoDe(nodo?.label) || "nodo"} · ${textoDe(nodo?.host)}`);
     $("btn-usar").disabled = false;
   } catch (error) {
     if ($("enlace").value.trim() !== enlace) return;
     resultado.className = "resultado err";
-    resultado.textContent = textoError(error);
+    anunciar(resultado, textoError(error));
     $("btn-usar").disabled = true;
   } finally {
-    boton.disabled = false;
+    ocupar(boton, false);
   }
 }
 
 function usarEnlace() {
   nodoElegido = { enlace: $("enlace").value.trim(), label: "Enlace importado", propio: false, cc: "" };
   pintarNodoElegido();
-  irA("conexion");
+  irA("conexion", $("tarjeta-nodo"));
 }
 
-function irA(nombre) {
+// Shows a panel and selects its tab, the only tab in the Tab order. The control that was pressed may go
+// with the panel it sat in, so the focus moves on to `foco`, where the user's work goes on; without one
+// it stays where it is.
+function irA(nombre, foco) {
   for (const pestana of document.querySelectorAll(".pestana")) {
     const activa = pestana.dataset.panel === nombre;
     pestana.classList.toggle("activa", activa);
     pestana.setAttribute("aria-selected", String(activa));
+    pestana.tabIndex = activa ? 0 : -1;
   }
   for (const panel of document.querySelectorAll(".panel")) {
     panel.classList.toggle("activa", panel.id === `panel-${nombre}`);
   }
+  foco?.focus();
+}
+
+// The tabs pattern: the arrows move to the next or previous tab (round the ends), Home and End to the
+// first and last; the tab reached is selected at once.
+function moverEntrePestanas(evento) {
+  const pestanas = [...document.querySelectorAll(".pestana")];
+  const actual = pestanas.indexOf(evento.target);
+  const destinos = {
+    ArrowLeft: actual - 1,
+    ArrowRight: actual + 1,
+    Home: 0,
+    End: pestanas.length - 1,
+  };
+  if (actual < 0 || !(evento.key in destinos)) return;
+  evento.preventDefault();
+  const destino = pestanas[(destinos[evento.key] + pestanas.length) % pestanas.length];
+  irA(destino.dataset.panel, destino);
 }
 
 function baseWeb() {
@@ -328,13 +377,14 @@ function baseWeb() {
 }
 
 async function abrirFuera(boton, direccion) {
-  boton.disabled = true;
+  if (ocupado(boton)) return;
+  ocupar(boton, true);
   try {
     await window.puente.abrir(await direccion());
   } catch (error) {
     avisar(textoError(error), true);
   } finally {
-    boton.disabled = false;
+    ocupar(boton, false);
   }
 }
 
@@ -356,7 +406,13 @@ function iniciar() {
   for (const pestana of document.querySelectorAll(".pestana")) {
     pestana.addEventListener("click", () => irA(pestana.dataset.panel));
   }
-  $("tarjeta-nodo").addEventListener("click", () => irA("nodos"));
+  document.querySelector(".pestanas").addEventListener("keydown", moverEntrePestanas);
+  $("tarjeta-nodo").addEventListener("click", () => irA("nodos", $("titulo-nodos")));
+  // A summary does not say by itself whether its disclosure is open.
+  const importar = document.querySelector(".importar");
+  importar.addEventListener("toggle", () => {
+    importar.querySelector("summary").setAttribute("aria-expanded", String(importar.open));
+  });
 
   $("btn-conectar").addEventListener("click", alternarConexion);
   $("btn-catalogo").addEventListener("click", cargarCatalogo);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <utility>
 
+#include "comun/rellenar.h"
+
 extern char** environ;
 
 // posix_spawn would do for most of this, but it cannot ask the kernel to kill the child when we die.
@@ -228,6 +230,11 @@ std::expected<ProcesoHijo, int> lanzar(const OpcionesProceso& opciones) {
     return std::unexpected(error_hijo);
   }
   return hijo;
+}
+
+std::string como_termino(const FinProceso& fin) {
+  return fin.codigo ? rellenar("con el codigo {}", {std::to_string(*fin.codigo)})
+                    : rellenar("por la senal {}", {std::to_string(fin.senal)});
 }
 
 }  // namespace sendal

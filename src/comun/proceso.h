@@ -37,6 +37,9 @@ struct FinProceso {
   [[nodiscard]] bool exito() const { return codigo == 0; }
 };
 
+// How a child ended, as our messages say it: "con el codigo 1", "por la senal 9".
+[[nodiscard]] std::string como_termino(const FinProceso& fin);
+
 // A started child, leader of a process group of its own. The kernel kills it with SIGKILL if the thread
 // that started it ends, so no child outlives the program. Whatever remains of its group when it is
 // found ended is killed before it is reaped, and releasing a handle whose child was never reaped kills

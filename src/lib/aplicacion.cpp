@@ -27,7 +27,9 @@ shell::ConfiguracionShell configuracion_shell() {
                   .alto = 780,
                   .ancho_minimo = 520,
                   .alto_minimo = 620,
-                  .pagina = "index.html"},
+                  .pagina = "index.html",
+                  // The page's --fondo (ui/styles.css): the window is never lighter than the page it waits for.
+                  .fondo = "#05080D"},
   };
 }
 

@@ -34,10 +34,8 @@ std::string texto(const ErrorAislamiento& error) {
     case TipoErrorAislamiento::NoSeEjecuta:
       return rellenar("no se pudo ejecutar {}: {}", {error.detalle, error.causa});
     case TipoErrorAislamiento::Fallo: {
-      const auto fin = error.fin.codigo ? rellenar("con el codigo {}", {std::to_string(*error.fin.codigo)})
-                                        : rellenar("por la senal {}", {std::to_string(error.fin.senal)});
       const auto causa = error.causa.empty() ? std::string() : ": " + error.causa;
-      return rellenar("{} termino {}{}", {error.detalle, fin, causa});
+      return rellenar("{} termino {}{}", {error.detalle, como_termino(error.fin), causa});
     }
     case TipoErrorAislamiento::SinRespuesta: return rellenar("{} no termino a tiempo", {error.detalle});
   }

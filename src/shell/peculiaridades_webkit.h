@@ -3,7 +3,12 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "shell/proxy_accesibilidad.h"
 
 // The WebKitGTK quirks this shell works around, each in one place, with when it can go.
 namespace sendal::shell {
@@ -22,5 +27,27 @@ namespace sendal::shell {
 // goes to WebKit and the full value into the headers. It can go once a response with only the bare type set
 // through WebKit has its style sheet applied (the end-to-end test on the page's style sheet shows it).
 void fijar_tipo_contenido(WebKitURISchemeResponse* respuesta, SoupMessageHeaders* cabeceras, const char* tipo);
+
+// Quirk (WebKitGTK 2.50): the D-Bus proxy that WebKit puts between the sandboxed page and the accessibility
+// bus names the registry's signals where their sender's bus name belongs
+// (--broadcast=org.a11y.atspi.Registry.EventListenerRegistered=@/org/a11y/atspi/registry), so the signals
+// never pass. The page's process asks which events screen readers listen for once, when it starts, and
+// sends only those: a screen reader started after it hears no focus change and no live region of the page.
+// So the page gets a proxy of ours with WebKit's rules and the sender named right: its directory goes into
+// the sandbox, its address to each page process through WEBKIT_A11Y_BUS_ADDRESS, which WebKit reads as it
+// starts one. Nothing is done where no screen reader can reach the page (the toolkit's accessibility bridge
+// off, no accessibility bus); the error says why the proxy could not start. The answer must outlive the
+// context. It can go once WebKit's own proxy lets those signals through: the end-to-end test of a screen
+// reader started after the program (prueba_lector_tardio.py) shows it with this call taken out.
+[[nodiscard]] std::expected<std::optional<ProxyAccesibilidad>, std::string> abrir_bus_accesibilidad_a_la_pagina(
+    WebKitWebContext* contexto, std::string_view identificador);
+
+// Two quirks of WebKitGTK 2.50's accessibility tree are worked around in the page itself (ui/); the end-to-end
+// test that reads the window through AT-SPI (prueba_lector_pantalla.py) shows, with the workaround undone,
+// when each can go:
+// - the text of a generic span whose parent is a flex or grid box is left out of the tree, so text that a
+//   reader must hear sits in a paragraph, or in a box that is not a flex or grid container;
+// - a live region's text changed in place sends no event, only an element inserted into the region does, so
+//   each change replaces the region's paragraph whole (anunciar in main.js).
 
 }  // namespace sendal::shell

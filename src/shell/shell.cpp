@@ -20,6 +20,7 @@
 #include "shell/guardia_navegacion.h"
 #include "shell/instancia_unica.h"
 #include "shell/objeto_g.h"
+#include "shell/peculiaridades_webkit.h"
 #include "shell/puente.h"
 #include "shell/vigilancia_pagina.h"
 
@@ -55,6 +56,14 @@ ObjetoG<GtkWindow> crear_ventana(const ConfiguracionVentana& configuracion, GtkW
   gtk_window_set_resizable(ventana.get(), TRUE);
   gtk_window_set_decorated(ventana.get(), TRUE);
   gtk_container_add(GTK_CONTAINER(ventana.get()), contenido);
+  // The window shows its own background until the view first draws, the view its own until the page paints:
+  // both take the page's, so the window never flashes the theme's light colour first.
+  const auto estilo = ObjetoG<GtkCssProvider>::adoptar(gtk_css_provider_new());
+  const std::string regla = "window { background-color: " + configuracion.fondo + "; }";
+  if (gtk_css_provider_load_from_data(estilo.get(), regla.c_str(), -1, nullptr)) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(ventana.get())),
+                                   GTK_STYLE_PROVIDER(estilo.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
   return ventana;
 }
 
@@ -86,12 +95,26 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   const auto contexto =
       ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new_with_website_data_manager(datos.get()));
   webkit_web_context_set_sandbox_enabled(contexto.get(), aislamiento.has_value());
+  // Unconfined, the page's process reaches the accessibility bus by itself.
+  std::optional<ProxyAccesibilidad> accesibilidad;
+  if (aislamiento) {
+    auto abierto = abrir_bus_accesibilidad_a_la_pagina(contexto.get(), configuracion.identificador);
+    if (!abierto) {
+      std::cerr << "un lector de pantalla que arranque despues no oira la pagina: " << abierto.error() << '\n';
+    } else if (*abierto) {
+      accesibilidad.emplace(std::move(**abierto));
+    }
+  }
   webkit_web_context_set_automation_allowed(contexto.get(), automatizada);
   registrar_esquema_app(contexto.get(), configuracion.politica_contenido);
   const auto ajustes = ajustes_vista(politica_de_la_maquina());
   const auto vista = poseer_objeto(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto.get(), "settings", ajustes.get(),
                    "is-controlled-by-automation", static_cast<gboolean>(automatizada), nullptr)));
+  GdkRGBA fondo{};
+  if (gdk_rgba_parse(&fondo, configuracion.ventana.fondo.c_str())) {
+    webkit_web_view_set_background_color(vista.get(), &fondo);
+  }
   const auto ventana = crear_ventana(configuracion.ventana, GTK_WIDGET(vista.get()));
 
   // Signal connections after the objects their handlers use, so they are undone first.

@@ -14,6 +14,7 @@ struct ConfiguracionVentana {
   int ancho, alto;                // inner size at creation, in logical pixels
   int ancho_minimo, alto_minimo;  // the window never gets smaller than this
   std::string pagina;             // the page file shown first
+  std::string fondo;              // the page's background colour (CSS), shown until the page paints
 };
 
 struct ConfiguracionShell {

@@ -8,6 +8,7 @@
 register a new file in CMakeLists.txt with sendal_prueba_e2e().
 
 What a test can do through `sesion` (webdriver.Sesion) and the environment:
+- the page: `entorno.pagina_sin_intro()` loads it anew with the intro ended, `entorno.saltar_intro()` ends it;
 - page state: `ejecutar(script, *args)` runs a function body; `ejecutar_async(body, *args)` runs an async
   body (await the page's promises); `entorno.invocar(nombre, args)` calls a command as the page does;
 - clicks and typing: `buscar(css)`, `pulsar(elemento)`, `escribir(elemento, texto)`, `texto(elemento)`;
@@ -28,7 +29,10 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
   so the program, is started through, e.g. to give them a mount namespace of their own; `variables` adds
   to the program's environment, and `al_preparar(variables)` runs once the test home exists, before the
   program starts, with the environment the program will get (DISPLAY included), to put settings in place;
-- after the program: `entorno.variables_programa` is that environment, for starting it again by hand.
+- after the program: `entorno.variables_programa` is that environment, for starting it again by hand;
+- assistive technology: `lector_pantalla=True` (or on a PruebaSendal subclass) puts the window on the
+  accessibility bus of the environment's own session bus, which `variables_lector()` lets a screen reader
+  (lector.py) reach. Without it the toolkit's accessibility bridge is off.
 """
 
 import argparse
@@ -161,9 +165,10 @@ class EntornoSendal:
     """
 
     def __init__(self, binario, movimiento_reducido=False, pantalla="1280x1024x24", variables=None, prefijo=None,
-                 al_preparar=None):
+                 al_preparar=None, lector_pantalla=False):
         self.binario = os.path.abspath(binario)
         self.movimiento_reducido = movimiento_reducido
+        self.lector_pantalla = lector_pantalla
         self.prefijo = list(prefijo or [])
         self.tamano_pantalla = pantalla
         self.variables = dict(variables or {})
@@ -173,6 +178,7 @@ class EntornoSendal:
         self.sesion = None
         self._xvfb = None
         self._driver = None
+        self._bus = None
         self._registro = None
 
     # --- lifecycle -------------------------------------------------------------------------------------
@@ -193,10 +199,10 @@ class EntornoSendal:
             self._registro = open(os.path.join(self.dir, "registro.txt"), "ab")
             entorno = self._preparar_casa()
             entorno["DISPLAY"] = self._arrancar_xvfb()
-            self.variables_programa = dict(entorno)
             if self.al_preparar is not None:
                 self.al_preparar(dict(entorno))
             base = self._arrancar_driver(entorno)
+            self.variables_programa = dict(entorno)
             self.sesion = Sesion(base, {"alwaysMatch": {"webkitgtk:browserOptions": {
                 "binary": self._instalar_lanzador(), "args": []}}})
             self.sesion.fijar_esperas(script_ms=30000, carga_ms=10000)
@@ -214,11 +220,12 @@ class EntornoSendal:
             except Exception:  # the driver may already be gone; what follows kills everything anyway
                 pass
         self.sesion = None
-        # The driver's process group holds the program and WebKit's processes it started.
-        for proceso in (self._driver, self._xvfb):
+        # The driver's process group holds the program and WebKit's processes it started; the session bus's
+        # holds the services it started, the accessibility bus among them.
+        for proceso in (self._driver, self._bus, self._xvfb):
             if proceso is not None:
                 _terminar_grupo(proceso)
-        self._driver = self._xvfb = None
+        self._driver = self._bus = self._xvfb = None
         if self._registro is not None:
             self._registro.close()
             self._registro = None
@@ -247,8 +254,9 @@ class EntornoSendal:
             "XDG_STATE_HOME": rutas["estado"],
             "XDG_RUNTIME_DIR": rutas["run"],
             "GDK_BACKEND": "x11",
-            "NO_AT_BRIDGE": "1",  # no accessibility bus to wait for under Xvfb
         })
+        if not self.lector_pantalla:
+            entorno["NO_AT_BRIDGE"] = "1"  # no accessibility bus to wait for under Xvfb
         entorno.update(self.variables)
         return entorno
 
@@ -277,36 +285,50 @@ class EntornoSendal:
         os.chmod(lanzador, 0o755)
         return lanzador
 
-    def _arrancar_xvfb(self):
+    def _arrancar_avisando(self, nombre, orden, opcion, **opciones):
+        """Starts a server in a process group of its own that writes one line to the descriptor given with
+        `opcion` once it is ready; answers the process and that line."""
         lector, escritor = os.pipe()
         try:
-            self._xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(escritor), "-screen", "0", self.tamano_pantalla, "-nolisten", "tcp"],
-                pass_fds=(escritor,), stdin=subprocess.DEVNULL, stdout=self._registro, stderr=self._registro,
-                start_new_session=True)
+            proceso = subprocess.Popen(
+                [*orden, f"{opcion}{escritor}"], pass_fds=(escritor,), stdin=subprocess.DEVNULL,
+                stdout=self._registro, stderr=self._registro, start_new_session=True, **opciones)
             os.close(escritor)
             escritor = None
-            numero = b""
+            linea = b""
             limite = time.monotonic() + 20
-            while not numero.endswith(b"\n"):
+            while not linea.endswith(b"\n"):
                 if not select.select([lector], [], [], max(0.0, limite - time.monotonic()))[0]:
-                    raise TimeoutError("Xvfb no dice en que pantalla escucha")
-                trozo = os.read(lector, 16)
+                    _terminar_grupo(proceso)
+                    raise TimeoutError(f"{nombre} no dice donde escucha")
+                trozo = os.read(lector, 256)
                 if not trozo:
-                    raise RuntimeError("Xvfb termino al arrancar")
-                numero += trozo
-            return ":" + numero.decode().strip()
+                    raise RuntimeError(f"{nombre} termino al arrancar")
+                linea += trozo
+            return proceso, linea.decode().strip()
         finally:
             os.close(lector)
             if escritor is not None:
                 os.close(escritor)
 
+    def _arrancar_xvfb(self):
+        self._xvfb, numero = self._arrancar_avisando(
+            "Xvfb", ["Xvfb", "-screen", "0", self.tamano_pantalla, "-nolisten", "tcp", "-displayfd"], "")
+        return ":" + numero
+
     def _arrancar_driver(self, entorno):
         puerto = puerto_libre()
-        # A session bus of its own, ended with the driver's group: otherwise D-Bus would start one for the
-        # X display, and the accessibility bus WebKit asks for, that outlive the test.
+        if self.lector_pantalla:
+            # The screen reader must reach the same bus, so it is started apart and its address kept.
+            self._bus, entorno["DBUS_SESSION_BUS_ADDRESS"] = self._arrancar_avisando(
+                "dbus-daemon", ["dbus-daemon", "--session", "--nofork"], "--print-address=", env=entorno)
+            envoltorio = []
+        else:
+            # A session bus of its own, ended with the driver's group: otherwise D-Bus would start one for
+            # the X display, and the accessibility bus WebKit asks for, that outlive the test.
+            envoltorio = ["dbus-run-session", "--"]
         self._driver = subprocess.Popen(
-            [*self.prefijo, "dbus-run-session", "--", "WebKitWebDriver", f"--port={puerto}"], env=entorno,
+            [*self.prefijo, *envoltorio, "WebKitWebDriver", f"--port={puerto}"], env=entorno,
             stdin=subprocess.DEVNULL, stdout=self._registro, stderr=self._registro, start_new_session=True)
         base = f"http://127.0.0.1:{puerto}"
         esperar_driver(base, plazo=20)
@@ -322,6 +344,23 @@ class EntornoSendal:
             return estado[0] == "complete" and estado[1] == "object" and estado[2].startswith("sendal://app/")
         if not esperar(lista, plazo):
             raise TimeoutError("la pagina no termina de cargar")
+
+    def pagina_sin_intro(self):
+        """Loads the page anew and ends its intro through the page (not the pointer: the intro may already be
+        closing by itself), then waits until the overlay is gone."""
+        self.sesion.ir_a(DIRECCION_PAGINA)
+        self.esperar_pagina()
+        self.saltar_intro()
+
+    def saltar_intro(self, plazo=5):
+        self.sesion.ejecutar("document.getElementById('saltar-intro').click();")
+        if not esperar(lambda: self.sesion.ejecutar("return document.getElementById('intro').hidden;"), plazo):
+            raise TimeoutError("la intro no termina")
+
+    def variables_lector(self):
+        """The environment a screen reader needs to reach the window: its display, session bus and runtime
+        directory (only with lector_pantalla)."""
+        return {nombre: self.variables_programa[nombre] for nombre in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
 
     def invocar(self, nombre, args=None):
         """Calls a command through window.puente; answers its value or raises ErrorScript with the text."""
@@ -429,7 +468,7 @@ def _terminar_grupo(proceso):
 
 class PruebaSendal(unittest.TestCase):
     """One running window shared by the tests of a class. Subclasses may set `movimiento_reducido`,
-    `prefijo` and `variables`, and define `al_preparar`."""
+    `prefijo`, `variables` and `lector_pantalla`, and define `al_preparar`."""
 
     binario = None  # set by principal()
     binarios = None
@@ -438,6 +477,7 @@ class PruebaSendal(unittest.TestCase):
     movimiento_reducido = False
     prefijo = None
     variables = None
+    lector_pantalla = False
 
     @classmethod
     def al_preparar(cls, variables):
@@ -446,7 +486,8 @@ class PruebaSendal(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.entorno = EntornoSendal(cls.binario, movimiento_reducido=cls.movimiento_reducido, prefijo=cls.prefijo,
-                                    variables=cls.variables, al_preparar=cls.al_preparar)
+                                    variables=cls.variables, al_preparar=cls.al_preparar,
+                                    lector_pantalla=cls.lector_pantalla)
         cls.entorno.arrancar()
         cls.sesion = cls.entorno.sesion
 

@@ -3,7 +3,7 @@ and every element the keyboard reaches shows its whole focus outline."""
 
 import os
 
-from entorno import DIRECCION_PAGINA, PruebaSendal, esperar, principal
+from entorno import PruebaSendal, principal
 
 # The accessibility engine at the version package-lock.json pins; scripts/instalar-dependencias puts it here.
 AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core", "axe.min.js")
@@ -76,11 +76,7 @@ ELEGIR_NODO = """
 class Accesibilidad(PruebaSendal):
 
     def setUp(self):
-        self.sesion.ir_a(DIRECCION_PAGINA)
-        self.entorno.esperar_pagina()
-        # Through the page, not the pointer: the intro may already be closing by itself.
-        self.sesion.ejecutar("document.getElementById('saltar-intro').click();")
-        self.assertTrue(esperar(lambda: self.sesion.ejecutar("return document.getElementById('intro').hidden;"), 5))
+        self.entorno.pagina_sin_intro()
 
     def abrir_panel(self, panel):
         self.sesion.pulsar(self.sesion.buscar(f"#pestana-{panel}"))
@@ -116,8 +112,8 @@ class Accesibilidad(PruebaSendal):
                     self.abrir_panel(panel)
                     recorrido = self.recorrer_con_tab()
                     nombres = [nombre.split(" ")[0] for nombre, *_ in recorrido]
-                    self.assertEqual(nombres[:5], [f"button#pestana-{p}.pestana" + (".activa" if p == panel else "")
-                                                   for p in PANELES] + ["main"])
+                    # Only the selected tab is in the Tab order; the arrows reach the others.
+                    self.assertEqual(nombres[:2], [f"button#pestana-{panel}.pestana.activa", "main"])
                     for nombre, contorno, cortes in recorrido:
                         with self.subTest(ventana=ancho, panel=panel, elemento=nombre):
                             # main, which scrolls the panels, reaches the window's edges: its outline lies inside.

@@ -13,13 +13,15 @@ SIN_PROXY = ("no se puede leer la configuracion de red: el proxy del sistema aun
              "plataforma")
 GUION = "—"
 
-# textContent, className, disabled and hidden of each element named by id. The main button's halo after
+# textContent, className, whether it cannot be used now and hidden of each element named by id: a button is
+# unavailable when disabled, or busy (aria-disabled, which keeps it focusable). The main button's halo after
 # the intro comes and goes by itself (the intro's tests follow it), so its class is left out here.
 LEER = """
     return arguments[0].map((id) => {
         const elemento = document.getElementById(id);
         const clases = [...elemento.classList].filter((clase) => clase !== 'revelado').join(' ');
-        return [elemento.textContent, clases, !!elemento.disabled, elemento.hidden];
+        const inactivo = !!elemento.disabled || elemento.getAttribute('aria-disabled') === 'true';
+        return [elemento.textContent, clases, inactivo, elemento.hidden];
     });
 """
 
@@ -95,7 +97,7 @@ class PaginaPrincipal(PruebaSendal):
         filas = self.sesion.ejecutar("""
             return [...document.getElementById('protecciones').children].map((fila) => [fila.className,
                 fila.querySelector('.prot__ico').textContent, fila.querySelector('.prot__txt strong').textContent,
-                fila.querySelector('.prot__txt span').textContent]);
+                fila.querySelector('.prot__txt p').textContent]);
         """)
         self.assertEqual(filas, [
             ["prot prot--no", "○", "Túnel inactivo", "Sin conexión establecida."],
@@ -213,7 +215,7 @@ class PaginaPrincipal(PruebaSendal):
         aviso = self.leer("aviso")[0]
         self.assertEqual(aviso, [f"✕{SIN_PROXY}", "aviso aviso--err", False, False])
         self.assertEqual(self.sesion.ejecutar(ESTRUCTURA, "aviso"), [["span.aviso__ico", "✕"],
-                                                                     ["span.aviso__txt", SIN_PROXY]])
+                                                                     ["p.aviso__txt", SIN_PROXY]])
         # The core was started, found alive and stopped again: nothing of it is left.
         self.assertTrue(vistos, "el núcleo no llegó a arrancar")
         self.assertEqual(self.procesos_nucleo(), [])
@@ -252,7 +254,7 @@ class PaginaPrincipal(PruebaSendal):
                 self.sesion.ejecutar_async(IMPORTAR_MODULOS + "pagina.avisar(arguments[0], arguments[1]);", marcado, error)
                 self.assertEqual(self.leer("aviso"), [[icono + marcado, clase, False, False]])
                 self.assertEqual(self.sesion.ejecutar(ESTRUCTURA, "aviso"), [["span.aviso__ico", icono],
-                                                                             ["span.aviso__txt", marcado]])
+                                                                             ["p.aviso__txt", marcado]])
         self.assertEqual(self.sesion.titulo(), "Sendal")
 
     def test_nodos_del_catalogo_con_sus_textos_como_texto(self):
@@ -265,13 +267,13 @@ class PaginaPrincipal(PruebaSendal):
         self.sesion.ejecutar_async(IMPORTAR_MODULOS + "pagina.pintarNodos(arguments[0]);", nodos)
         usar = ["button.boton-sec", "Usar"]
         self.assertEqual(self.sesion.ejecutar(ESTRUCTURA, "lista-nodos"), [
-            ["li.nodo", None], ["div.nodo__txt", None], ["strong", "<img src=x>"], ["span", "es · propio"],
-            ["span.origen.origen--pro", "Orvane"], ["span.ping", "? ms"], usar,
-            ["li.nodo", None], ["div.nodo__txt", None], ["strong", "Nodo"], ["span", "?? · operado por un tercero"],
-            ["span.origen.origen--com", "Comunitario"], ["span.ping", "42 ms"], usar,
+            ["li.nodo", None], ["div.nodo__txt", None], ["strong", "<img src=x>"], ["p", "es · propio"],
+            ["p.origen.origen--pro", "Orvane"], ["p.ping", "? ms"], usar,
+            ["li.nodo", None], ["div.nodo__txt", None], ["strong", "Nodo"], ["p", "?? · operado por un tercero"],
+            ["p.origen.origen--com", "Comunitario"], ["p.ping", "42 ms"], usar,
             ["li.nodo", None], ["div.nodo__txt", None], ["strong", "Nodo <b>B</b>"],
-            ["span", "<i>de</i> · operado por un tercero"],
-            ["span.origen.origen--com", "Comunitario"], ["span.ping", "120 ms"], usar,
+            ["p", "<i>de</i> · operado por un tercero"],
+            ["p.origen.origen--com", "Comunitario"], ["p.ping", "120 ms"], usar,
         ])
         # "Usar" on the first node: its lower-case country code shows in capitals on the card.
         self.pulsar("pestana-nodos")

@@ -139,8 +139,9 @@ class CatalogoQueCuelga(RedHostil):
         self.assertLess(pulsacion, AL_MOMENTO)
         self.assertEqual(self.sesion.ejecutar("""
             const estado = document.getElementById('estado-catalogo');
-            return [estado.textContent, estado.className, document.getElementById('btn-catalogo').disabled];"""),
-            ["descargando y verificando firma…", "estado-catalogo", True])
+            return [estado.textContent, estado.className,
+                    document.getElementById('btn-catalogo').getAttribute('aria-disabled')];"""),
+            ["descargando y verificando firma…", "estado-catalogo", "true"])
 
         estado, espera = self.cronometrar(lambda: self.entorno.invocar("estado"))
         self.assertFalse(estado["conectado"])
