@@ -67,8 +67,9 @@ let sondeoEnCurso = false;
 let proteccionesPintadas = "";
 
 async function refrescar() {
-  // While the backend is busy (a catalog download can take tens of seconds) polls would only queue up
-  // behind it; the one already waiting brings the fresh state.
+  // A poll waits behind the commands ahead of it on the shared command thread (a connect, a disconnect,
+  // a statistics query of up to a few seconds; the catalog has a thread of its own): rather than queue up
+  // more, the one already waiting brings the fresh state.
   if (sondeoEnCurso) return;
   sondeoEnCurso = true;
   try {
