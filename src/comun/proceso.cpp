@@ -61,8 +61,8 @@ int arrancar_hijo(void* datos) {
   if (::setpgid(0, 0) != 0) fallar_en_hijo(p, errno);
 
   // Every source is numbered 3 or above, so no dup2 overwrites a source still needed.
-  for (int flujo = 0; flujo < 3; ++flujo) {
-    if (p.fuentes[flujo] >= 0 && ::dup2(p.fuentes[flujo], flujo) < 0) fallar_en_hijo(p, errno);
+  for (int numero = 0; numero < 3; ++numero) {
+    if (p.fuentes[numero] >= 0 && ::dup2(p.fuentes[numero], numero) < 0) fallar_en_hijo(p, errno);
   }
   // Descriptors the rest of the program opened without close-on-exec must not reach the child.
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fallar_en_hijo(p, errno);
@@ -123,27 +123,27 @@ std::expected<std::array<Descriptor, 2>, int> tuberia() {
 }
 
 // The child's end of one stream and, for a pipe, ours.
-struct ExtremosFlujo {
+struct ExtremosDestino {
   Descriptor del_hijo;
   Descriptor nuestro;
 };
 
-std::expected<ExtremosFlujo, int> preparar_flujo(Flujo flujo, int numero) {
-  switch (flujo) {
-    case Flujo::Heredado: return ExtremosFlujo{};
-    case Flujo::Nulo: {
+std::expected<ExtremosDestino, int> preparar_destino(DestinoEstandar destino, int numero) {
+  switch (destino) {
+    case DestinoEstandar::Heredado: return ExtremosDestino{};
+    case DestinoEstandar::Nulo: {
       Descriptor nulo(::open("/dev/null", O_RDWR | O_CLOEXEC));
       if (!nulo.valido()) return std::unexpected(errno);
       auto alto = por_encima_de_estandar(std::move(nulo));
       if (!alto) return std::unexpected(alto.error());
-      return ExtremosFlujo{std::move(*alto), Descriptor()};
+      return ExtremosDestino{std::move(*alto), Descriptor()};
     }
-    case Flujo::Tuberia: {
+    case DestinoEstandar::Tuberia: {
       auto tubo = tuberia();
       if (!tubo) return std::unexpected(tubo.error());
       auto& [lectura, escritura] = *tubo;
-      if (numero == STDIN_FILENO) return ExtremosFlujo{std::move(lectura), std::move(escritura)};
-      return ExtremosFlujo{std::move(escritura), std::move(lectura)};
+      if (numero == STDIN_FILENO) return ExtremosDestino{std::move(lectura), std::move(escritura)};
+      return ExtremosDestino{std::move(escritura), std::move(lectura)};
     }
   }
   std::unreachable();
@@ -183,10 +183,10 @@ std::expected<ProcesoHijo, int> lanzar(const OpcionesProceso& opciones) {
   ::sigemptyset(&p.por_defecto.sa_mask);
   ::sigemptyset(&p.mascara_vacia);
 
-  const std::array<Flujo, 3> flujos{opciones.entrada, opciones.salida, opciones.error};
-  std::array<ExtremosFlujo, 3> extremos;
+  const std::array<DestinoEstandar, 3> destinos{opciones.entrada, opciones.salida, opciones.error};
+  std::array<ExtremosDestino, 3> extremos;
   for (int numero = 0; numero < 3; ++numero) {
-    auto preparado = preparar_flujo(flujos[numero], numero);
+    auto preparado = preparar_destino(destinos[numero], numero);
     if (!preparado) return std::unexpected(preparado.error());
     extremos[numero] = std::move(*preparado);
     p.fuentes[numero] = extremos[numero].del_hijo.numero();

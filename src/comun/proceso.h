@@ -18,15 +18,15 @@
 namespace sendal {
 
 // Where one standard stream of a child goes.
-enum class Flujo { Nulo, Tuberia, Heredado };
+enum class DestinoEstandar { Nulo, Tuberia, Heredado };
 
 struct OpcionesProceso {
   // A name without a slash is looked up in PATH, as a shell does; a path is used as given.
   std::filesystem::path ejecutable;
   std::vector<std::string> argumentos{};  // after the program name, which is `ejecutable` itself
-  Flujo entrada = Flujo::Nulo;
-  Flujo salida = Flujo::Nulo;
-  Flujo error = Flujo::Nulo;
+  DestinoEstandar entrada = DestinoEstandar::Nulo;
+  DestinoEstandar salida = DestinoEstandar::Nulo;
+  DestinoEstandar error = DestinoEstandar::Nulo;
 };
 
 // How a child ended: its exit status, or else the signal that ended it.

@@ -48,21 +48,21 @@ std::expected<SalidaProceso, int> ejecutar_capturando(OpcionesProceso opciones, 
 
 std::expected<std::optional<SalidaProceso>, int> ejecutar_capturando_hasta(
     OpcionesProceso opciones, std::chrono::steady_clock::time_point limite, std::size_t maximo) {
-  opciones.salida = Flujo::Tuberia;
-  opciones.error = Flujo::Tuberia;
+  opciones.salida = DestinoEstandar::Tuberia;
+  opciones.error = DestinoEstandar::Tuberia;
   auto hijo = lanzar(opciones);
   if (!hijo) return std::unexpected(hijo.error());
 
   // At the deadline the empty answer goes back and the handle kills and reaps the child.
   const std::optional<SalidaProceso> vencido;
   SalidaProceso resultado;
-  const std::array<std::pair<Descriptor*, std::string*>, 2> flujos{
+  const std::array<std::pair<Descriptor*, std::string*>, 2> lecturas{
       {{&hijo->salida(), &resultado.salida}, {&hijo->error(), &resultado.error}}};
   // Both pipes are watched together: waiting on one while the child blocks writing the other would hang.
   while (hijo->salida().valido() || hijo->error().valido()) {
     std::array<pollfd, 2> vigilados{};
-    for (std::size_t i = 0; i < flujos.size(); ++i) {
-      vigilados[i] = {.fd = flujos[i].first->numero(), .events = POLLIN, .revents = 0};
+    for (std::size_t i = 0; i < lecturas.size(); ++i) {
+      vigilados[i] = {.fd = lecturas[i].first->numero(), .events = POLLIN, .revents = 0};
     }
     const int listos = ::poll(vigilados.data(), vigilados.size(), milisegundos_hasta(limite));
     if (listos < 0) {
@@ -70,13 +70,13 @@ std::expected<std::optional<SalidaProceso>, int> ejecutar_capturando_hasta(
       return std::unexpected(errno);
     }
     if (listos == 0 && std::chrono::steady_clock::now() >= limite) return vencido;
-    for (std::size_t i = 0; i < flujos.size(); ++i) {
+    for (std::size_t i = 0; i < lecturas.size(); ++i) {
       if (vigilados[i].revents == 0) continue;
-      if (auto leido = leer_disponible(*flujos[i].first, *flujos[i].second, maximo); !leido) {
+      if (auto leido = leer_disponible(*lecturas[i].first, *lecturas[i].second, maximo); !leido) {
         return std::unexpected(leido.error());
       }
       // Releasing the handle on the way out kills the child and its group, and reaps it.
-      if (flujos[i].second->size() > maximo) return std::unexpected(EFBIG);
+      if (lecturas[i].second->size() > maximo) return std::unexpected(EFBIG);
     }
   }
   auto fin = hijo->esperar_hasta(limite);

@@ -98,8 +98,8 @@ std::expected<ProxyAccesibilidad, ErrorProxyAccesibilidad> ProxyAccesibilidad::a
   OpcionesProceso opciones{
       .ejecutable = proxy,
       .argumentos = {std::string(DESCRIPTOR_LISTO), std::string(bus), (directorio / "bus").native()},
-      .salida = Flujo::Tuberia,
-      .error = Flujo::Heredado};
+      .salida = DestinoEstandar::Tuberia,
+      .error = DestinoEstandar::Heredado};
   for (auto& regla : reglas_proxy_accesibilidad(identificador)) opciones.argumentos.push_back(std::move(regla));
   auto proceso = lanzar(opciones);
   if (!proceso) {

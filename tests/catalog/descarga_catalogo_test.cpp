@@ -58,9 +58,9 @@ class Espejos {
     escribir_archivo(config, json{{"registro", registro_.string()}, {"oyentes", std::move(oyentes)}}.dump());
     auto hijo = lanzar({.ejecutable = SENDAL_PYTHON,
                         .argumentos = {(DIR_PRUEBAS / "espejos_prueba.py").string(), config.string()},
-                        .entrada = Flujo::Tuberia,
-                        .salida = Flujo::Tuberia,
-                        .error = Flujo::Heredado});
+                        .entrada = DestinoEstandar::Tuberia,
+                        .salida = DestinoEstandar::Tuberia,
+                        .error = DestinoEstandar::Heredado});
     if (!hijo) throw std::runtime_error("no se pudo lanzar el servidor de espejos");
     servidor_.emplace(std::move(*hijo));
     for (const int puerto : json::parse(primera_linea())) puertos_.push_back(puerto);

@@ -83,9 +83,9 @@ TEST(Lanzar, UnNombreSinBarraSeBuscaEnPathComoExecvp) {
 TEST(Lanzar, CadaFlujoVaAlDispositivoNuloATuberiaOSeHereda) {
   auto hijo = lanzar({.ejecutable = AYUDANTE,
                       .argumentos = {"esperar"},
-                      .entrada = Flujo::Nulo,
-                      .salida = Flujo::Tuberia,
-                      .error = Flujo::Heredado});
+                      .entrada = DestinoEstandar::Nulo,
+                      .salida = DestinoEstandar::Tuberia,
+                      .error = DestinoEstandar::Heredado});
   ASSERT_TRUE(hijo.has_value()) << hijo.error();
   EXPECT_EQ(destino_de(hijo->pid(), 0), "/dev/null");
   EXPECT_TRUE(destino_de(hijo->pid(), 1).starts_with("pipe:"));

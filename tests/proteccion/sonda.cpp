@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "crear") {
     const auto fin = sendal::ejecutar({.ejecutable = "nft",
                                        .argumentos = {"add", "table", "inet", "sendal"},
-                                       .salida = sendal::Flujo::Heredado,
-                                       .error = sendal::Flujo::Heredado});
+                                       .salida = sendal::DestinoEstandar::Heredado,
+                                       .error = sendal::DestinoEstandar::Heredado});
     if (!fin || !fin->exito()) return 3;
   }
   const auto protecciones = sendal::sondear_protecciones("nft", std::chrono::seconds(5));

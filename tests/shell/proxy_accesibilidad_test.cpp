@@ -110,7 +110,7 @@ class BusPrivado {
       : direccion_("unix:path=" + (directorio / "bus").native()) {
     auto proceso = lanzar({.ejecutable = "dbus-daemon",
                            .argumentos = {"--session", "--nofork", "--address=" + direccion_, "--print-address=1"},
-                           .salida = Flujo::Tuberia});
+                           .salida = DestinoEstandar::Tuberia});
     if (!proceso) throw std::runtime_error("dbus-daemon: " + std::to_string(proceso.error()));
     proceso_.emplace(std::move(*proceso));
     // The daemon prints its address once it listens.

@@ -261,8 +261,8 @@ TEST_F(Nucleo, ElSustitutoNoLlevaANadaFueraDeLoopback) {
 TEST_F(Nucleo, SiMuereElProgramaQueLoArrancoElNucleoMuereConEl) {
   auto programa = lanzar({.ejecutable = SENDAL_SOSTENER_NUCLEO,
                           .argumentos = {NUCLEO.string(), rutas_.config.string()},
-                          .salida = Flujo::Tuberia,
-                          .error = Flujo::Heredado});
+                          .salida = DestinoEstandar::Tuberia,
+                          .error = DestinoEstandar::Heredado});
   ASSERT_TRUE(programa.has_value());
   std::string linea;
   char caracter;
