@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -35,7 +36,6 @@ struct PreparacionHijo {
   std::array<int, 3> fuentes{-1, -1, -1};  // what becomes stdin, stdout, stderr; -1 keeps ours
   int aviso = -1;                          // write end of the exec-failure pipe
   pid_t padre = 0;
-  struct sigaction por_defecto {};
   sigset_t mascara_vacia{};
 };
 
@@ -48,9 +48,14 @@ struct PreparacionHijo {
 int arrancar_hijo(void* datos) {
   const auto& p = *static_cast<const PreparacionHijo*>(datos);
 
-  // The parent's handlers would run on memory we share with it until exec; its mask is not ours.
+  // The parent's handlers would run on memory we share with it until exec; its mask is not ours. The
+  // kernel's call rather than glibc's sigaction, which refuses the two signals glibc keeps for itself
+  // (32 and 33): a program started through glibc's posix_spawn, as make and ninja start every command,
+  // begins with those two ignored and would hand them on. An all-zero kernel sigaction is SIG_DFL, no
+  // flags, no mask.
+  const std::array<unsigned long, 8> por_defecto{};
   for (int senal = 1; senal < NSIG; ++senal) {
-    if (senal != SIGKILL && senal != SIGSTOP) ::sigaction(senal, &p.por_defecto, nullptr);
+    if (senal != SIGKILL && senal != SIGSTOP) ::syscall(SYS_rt_sigaction, senal, por_defecto.data(), nullptr, _NSIG / 8);
   }
   ::sigprocmask(SIG_SETMASK, &p.mascara_vacia, nullptr);
 
@@ -179,8 +184,6 @@ std::expected<ProcesoHijo, int> lanzar(const OpcionesProceso& opciones) {
   p.argv.push_back(nullptr);
   p.entorno = environ;
   p.padre = ::getpid();
-  p.por_defecto.sa_handler = SIG_DFL;
-  ::sigemptyset(&p.por_defecto.sa_mask);
   ::sigemptyset(&p.mascara_vacia);
 
   const std::array<DestinoEstandar, 3> destinos{opciones.entrada, opciones.salida, opciones.error};

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,16 @@ OpcionesProceso ayudante(std::vector<std::string> argumentos) {
 void escribir_archivo(const fs::path& ruta, const std::string& contenido, fs::perms permisos) {
   std::ofstream(ruta) << contenido;
   fs::permissions(ruta, permisos);
+}
+
+// A signal's disposition as the kernel takes it (on x86-64 and arm64 the handler comes first), set through
+// the kernel's call, which also reaches the two signals glibc keeps for itself and its sigaction refuses.
+using AccionNucleo = std::array<unsigned long, 8>;
+
+AccionNucleo cambiar_accion(int senal, const AccionNucleo& nueva) {
+  AccionNucleo anterior{};
+  ::syscall(SYS_rt_sigaction, senal, nueva.data(), anterior.data(), _NSIG / 8);
+  return anterior;
 }
 
 std::string destino_de(pid_t pid, int descriptor) {
@@ -111,9 +123,15 @@ TEST(Lanzar, ElHijoEmpiezaSinSenalesBloqueadasNiIgnoradas) {
   sigset_t mascara_anterior;
   ::pthread_sigmask(SIG_BLOCK, &usr1, &mascara_anterior);
   const auto pipe_anterior = ::signal(SIGPIPE, SIG_IGN);
+  // glibc's posix_spawn starts every program with its two internal signals (32 and 33) ignored: so does
+  // make, for one, start the tests.
+  const AccionNucleo ignorar{reinterpret_cast<unsigned long>(SIG_IGN)};
+  const std::array internas_anteriores{cambiar_accion(32, ignorar), cambiar_accion(33, ignorar)};
 
   const auto salida = ejecutar_capturando(ayudante({"senales"}), 4096);
 
+  cambiar_accion(32, internas_anteriores[0]);
+  cambiar_accion(33, internas_anteriores[1]);
   ::signal(SIGPIPE, pipe_anterior);
   ::pthread_sigmask(SIG_SETMASK, &mascara_anterior, nullptr);
   ASSERT_TRUE(salida.has_value()) << salida.error();

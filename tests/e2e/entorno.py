@@ -156,17 +156,21 @@ def _sigue_abierta(conexion):
 
 
 class EntornoSendal:
-    """Starts Xvfb on a free display, WebKitWebDriver on a free port, and through it the program (with
-    SENDAL_AUTOMATIZACION=1 and a temporary home); `sesion` drives the window. Always cleans up.
+    """Starts Xvfb on a free display (unless given a server), WebKitWebDriver on a free port, and through it
+    the program (with SENDAL_AUTOMATIZACION=1 and a temporary home); `sesion` drives the window. Always
+    cleans up.
 
     movimiento_reducido: the desktop asks for less motion (GTK's gtk-enable-animations=false, which
     WebKitGTK reports to the page as prefers-reduced-motion: reduce).
     prefijo: the command line the driver, and so the program, is started through.
+    servidor_x: the DISPLAY of an X server already running (xvfb-run's, say) to use instead of an Xvfb of
+    its own.
     """
 
     def __init__(self, binario, movimiento_reducido=False, pantalla="1280x1024x24", variables=None, prefijo=None,
-                 al_preparar=None, lector_pantalla=False):
+                 al_preparar=None, lector_pantalla=False, servidor_x=None):
         self.binario = os.path.abspath(binario)
+        self.servidor_x = servidor_x
         self.movimiento_reducido = movimiento_reducido
         self.lector_pantalla = lector_pantalla
         self.prefijo = list(prefijo or [])
@@ -198,7 +202,7 @@ class EntornoSendal:
             # Append mode: every process writes at the end, whatever the others did.
             self._registro = open(os.path.join(self.dir, "registro.txt"), "ab")
             entorno = self._preparar_casa()
-            entorno["DISPLAY"] = self._arrancar_xvfb()
+            entorno["DISPLAY"] = self.servidor_x or self._arrancar_xvfb()
             if self.al_preparar is not None:
                 self.al_preparar(dict(entorno))
             base = self._arrancar_driver(entorno)
