@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "catalog/tramo_simple.h"
 #include "comun/caracteres.h"
 #include "comun/memoria_grande.h"
 #include "comun/rellenar.h"
@@ -62,6 +61,19 @@ std::string cadena_citada(std::string_view texto) {
   }
   salida += '"';
   return salida;
+}
+
+// Returns the position of the first byte from `desde` that ends a plain stretch of string content ('"',
+// '\\' or a control character), or the size of the text when there is none; sets `alto` when a byte of
+// 0x80 or more was passed over (and leaves it as it was otherwise), since only those need the UTF-8 check.
+std::size_t fin_de_tramo_simple(std::string_view texto, std::size_t desde, bool& alto) {
+  std::size_t j = desde;
+  for (; j < texto.size(); ++j) {
+    const auto b = static_cast<unsigned char>(texto[j]);
+    if (b < 0x20 || b == '"' || b == '\\') break;
+    if (b >= 0x80) alto = true;
+  }
+  return j;
 }
 
 std::string describir(const Valor& v) {
