@@ -141,12 +141,8 @@ class Lector {
   bool fallar(std::size_t posicion, TipoErrorLectura tipo, std::string encontrado = {}, std::string esperado = {});
   bool fallar_aqui(TipoErrorLectura tipo) { return fallar(i_, tipo); }
 
-  // A compact document has no white space at all: one comparison turns every other byte away.
   void saltar_espacios() {
-    while (i_ < t_.size() && static_cast<unsigned char>(t_[i_]) <= ' ' &&
-           (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) {
-      ++i_;
-    }
+    while (!fin() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) ++i_;
   }
   [[nodiscard]] bool fin() const { return i_ >= t_.size(); }
 
