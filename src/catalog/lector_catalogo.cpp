@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "comun/caracteres.h"
-#include "comun/memoria_grande.h"
 #include "comun/rellenar.h"
 #include "comun/utf8.h"
 
@@ -236,12 +235,6 @@ bool Lector::leer_nodos(std::vector<NodoCatalogo>& destino) {
   bool cerrado = false;
   if (!abrir(cerrado)) return false;
   while (!cerrado) {
-    // The list grows by doubling, as a vector does, but each new block asks for huge pages before it is
-    // filled: the 30,000 records of a large catalog are some megabytes of fresh memory.
-    if (destino.size() == destino.capacity()) {
-      destino.reserve(std::max<std::size_t>(16, 2 * destino.capacity()));
-      pedir_paginas_grandes(destino.data(), destino.capacity() * sizeof(NodoCatalogo));
-    }
     if (!leer_registro(destino.emplace_back())) return false;
     if (!seguir(']', cerrado)) return false;
   }
