@@ -65,7 +65,7 @@ shell::RegistroComandos registro_de_comandos(std::shared_ptr<EstadoAplicacion> e
                       [estado, cancelacion](const ArgumentosComando&) {
                         return obtener_catalogo(*estado, *cancelacion);
                       },
-                      shell::Carril::Propio, shell::RevisionRespuesta::Omitir});
+                      shell::Carril::Propio});
   registro.al_cerrar([cancelacion] { cancelacion->cancelar(); });
   return registro;
 }

@@ -95,7 +95,7 @@ RespuestaComando RegistroComandos::despachar(std::string_view nombre, std::strin
     }
   }
   auto respuesta = comando.ejecutar(argumentos);
-  if (respuesta && comando.revision == RevisionRespuesta::Revisar && !nlohmann::json::accept(*respuesta)) {
+  if (respuesta && !nlohmann::json::accept(*respuesta)) {
     return std::unexpected(texto(ErrorShell{TipoErrorShell::RespuestaIlegible, comando.nombre}));
   }
   return respuesta;
