@@ -59,6 +59,19 @@ std::vector<std::string> RegistroComandos::nombres(Carril carril) const {
   return lista;
 }
 
+std::vector<std::string> RegistroComandos::nombres_con_preparacion() const {
+  std::vector<std::string> lista;
+  for (const auto& [nombre, comando] : comandos_) {
+    if (comando.preparar) lista.push_back(nombre);
+  }
+  return lista;
+}
+
+void RegistroComandos::preparar(std::string_view nombre) const {
+  const auto encontrado = comandos_.find(nombre);
+  if (encontrado != comandos_.end() && encontrado->second.preparar) encontrado->second.preparar();
+}
+
 void RegistroComandos::abandonar() const {
   for (const auto& abandonar : al_cerrar_) abandonar();
 }

@@ -24,6 +24,9 @@ struct Comando {
   std::vector<std::string> argumentos_texto;
   std::function<RespuestaComando(const ArgumentosComando&)> ejecutar;
   Carril carril = Carril::Comun;
+  // Work the command's lane does once, as soon as the lanes start and before the command's first call:
+  // what would otherwise hold that first call up.
+  std::function<void()> preparar = {};
 };
 
 // The bridge's side of the commands: it knows their names, argument lists and lanes, never their
@@ -43,6 +46,10 @@ class RegistroComandos {
 
   // The names of the commands registered on the given lane.
   [[nodiscard]] std::vector<std::string> nombres(Carril carril) const;
+
+  // The names of the commands that have a preparation, and the running of one (nothing for another name).
+  [[nodiscard]] std::vector<std::string> nombres_con_preparacion() const;
+  void preparar(std::string_view nombre) const;
 
   // Runs the closing hooks, in the order they were given.
   void abandonar() const;
