@@ -42,6 +42,15 @@ std::string argumento_invalido(std::string_view argumento, std::string_view coma
   return rellenar("invalid args `{}` for command `{}`: {}", {argumento, comando, motivo});
 }
 
+// The names of the registered commands that meet `condicion`, in byte order.
+std::vector<std::string> nombres_que(const auto& comandos, const auto& condicion) {
+  std::vector<std::string> lista;
+  for (const auto& [nombre, comando] : comandos) {
+    if (condicion(comando)) lista.push_back(nombre);
+  }
+  return lista;
+}
+
 }  // namespace
 
 void RegistroComandos::registrar(Comando comando) {
@@ -52,19 +61,11 @@ void RegistroComandos::registrar(Comando comando) {
 void RegistroComandos::al_cerrar(std::function<void()> abandonar) { al_cerrar_.push_back(std::move(abandonar)); }
 
 std::vector<std::string> RegistroComandos::nombres(Carril carril) const {
-  std::vector<std::string> lista;
-  for (const auto& [nombre, comando] : comandos_) {
-    if (comando.carril == carril) lista.push_back(nombre);
-  }
-  return lista;
+  return nombres_que(comandos_, [carril](const Comando& comando) { return comando.carril == carril; });
 }
 
 std::vector<std::string> RegistroComandos::nombres_con_preparacion() const {
-  std::vector<std::string> lista;
-  for (const auto& [nombre, comando] : comandos_) {
-    if (comando.preparar) lista.push_back(nombre);
-  }
-  return lista;
+  return nombres_que(comandos_, [](const Comando& comando) { return static_cast<bool>(comando.preparar); });
 }
 
 void RegistroComandos::preparar(std::string_view nombre) const {
