@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "comun/error_sistema.h"
-#include "comun/memoria_grande.h"
 #include "comun/plazo.h"
 #include "comun/rellenar.h"
 #include "comun/utf8.h"
@@ -81,7 +80,6 @@ std::size_t recibir(char* datos, std::size_t tamano, std::size_t cantidad, void*
     if (curl_easy_getinfo(recepcion.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &anunciado) == CURLE_OK &&
         anunciado > 0 && static_cast<std::size_t>(anunciado) <= LIMITE_CUERPO) {
       recepcion.cuerpo.reserve(static_cast<std::size_t>(anunciado));
-      preparar_para_llenar(recepcion.cuerpo);
     }
   }
   recepcion.cuerpo.append(datos, n);

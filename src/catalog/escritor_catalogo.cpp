@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "comun/cadena_json.h"
-#include "comun/memoria_grande.h"
 
 namespace sendal {
 namespace {
@@ -65,7 +64,6 @@ std::string escribir_catalogo(const Catalogo& catalogo) {
   escribir(catalogo, medida);
   std::string texto;
   texto.reserve(medida.largo);
-  preparar_para_llenar(texto);
   Escritura escritura{texto};
   escribir(catalogo, escritura);
   return texto;

@@ -10,9 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "catalog/tramo_simple.h"
 #include "comun/caracteres.h"
-#include "comun/memoria_grande.h"
 #include "comun/rellenar.h"
 #include "comun/utf8.h"
 
@@ -62,6 +60,19 @@ std::string cadena_citada(std::string_view texto) {
   }
   salida += '"';
   return salida;
+}
+
+// Returns the position of the first byte from `desde` that ends a plain stretch of string content ('"',
+// '\\' or a control character), or the size of the text when there is none; sets `alto` when a byte of
+// 0x80 or more was passed over (and leaves it as it was otherwise), since only those need the UTF-8 check.
+std::size_t fin_de_tramo_simple(std::string_view texto, std::size_t desde, bool& alto) {
+  std::size_t j = desde;
+  for (; j < texto.size(); ++j) {
+    const auto b = static_cast<unsigned char>(texto[j]);
+    if (b < 0x20 || b == '"' || b == '\\') break;
+    if (b >= 0x80) alto = true;
+  }
+  return j;
 }
 
 std::string describir(const Valor& v) {
@@ -129,12 +140,8 @@ class Lector {
   bool fallar(std::size_t posicion, TipoErrorLectura tipo, std::string encontrado = {}, std::string esperado = {});
   bool fallar_aqui(TipoErrorLectura tipo) { return fallar(i_, tipo); }
 
-  // A compact document has no white space at all: one comparison turns every other byte away.
   void saltar_espacios() {
-    while (i_ < t_.size() && static_cast<unsigned char>(t_[i_]) <= ' ' &&
-           (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) {
-      ++i_;
-    }
+    while (!fin() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) ++i_;
   }
   [[nodiscard]] bool fin() const { return i_ >= t_.size(); }
 
@@ -228,12 +235,6 @@ bool Lector::leer_nodos(std::vector<NodoCatalogo>& destino) {
   bool cerrado = false;
   if (!abrir(cerrado)) return false;
   while (!cerrado) {
-    // The list grows by doubling, as a vector does, but each new block asks for huge pages before it is
-    // filled: the 30,000 records of a large catalog are some megabytes of fresh memory.
-    if (destino.size() == destino.capacity()) {
-      destino.reserve(std::max<std::size_t>(16, 2 * destino.capacity()));
-      pedir_paginas_grandes(destino.data(), destino.capacity() * sizeof(NodoCatalogo));
-    }
     if (!leer_registro(destino.emplace_back())) return false;
     if (!seguir(']', cerrado)) return false;
   }

@@ -50,18 +50,9 @@ static_assert(
   return (CLASES_CARACTER[static_cast<unsigned char>(c)] & clase) != 0;
 }
 
-// Eight bytes are judged together with one test; the test per block also keeps the compiler from
-// vectorising a loop of table lookups into something slower.
 [[nodiscard]] constexpr bool todo_de_clase(std::string_view texto, std::uint8_t clase) {
-  const auto clase_en = [&texto](std::size_t i) { return CLASES_CARACTER[static_cast<unsigned char>(texto[i])]; };
-  std::size_t i = 0;
-  for (; i + 8 <= texto.size(); i += 8) {
-    const auto comun = static_cast<std::uint8_t>(clase_en(i) & clase_en(i + 1) & clase_en(i + 2) & clase_en(i + 3) &
-                                                 clase_en(i + 4) & clase_en(i + 5) & clase_en(i + 6) & clase_en(i + 7));
-    if ((comun & clase) == 0) return false;
-  }
-  for (; i < texto.size(); ++i) {
-    if ((clase_en(i) & clase) == 0) return false;
+  for (const char c : texto) {
+    if (!es_de_clase(c, clase)) return false;
   }
   return true;
 }

@@ -33,7 +33,8 @@ RespuestaComando validar_enlace(const ArgumentosComando& argumentos) {
 }
 
 // The maker's mirrors and key, and the trusted roots: the Mozilla set of the build machine plus, in test
-// builds, the extra file given when building. The roots are read on the first download and kept.
+// builds, the extra file given when building. The roots are read once, by the catalog lane's preparation
+// while the window opens, and kept.
 const FuentesCatalogo& fuentes_catalogo() {
   static const FuentesCatalogo fuentes{
       .espejos = ajustes::ESPEJOS,
@@ -61,12 +62,14 @@ shell::RegistroComandos registro_de_comandos(std::shared_ptr<EstadoAplicacion> e
                       }});
   registro.registrar({"desconectar", {}, [estado](const ArgumentosComando&) { return desconectar(*estado); }});
   // A slow or silent mirror holds up no other command; at closing, a download under way is abandoned.
+  // Reading the whole root set takes longer than the rest of a first download of a catalog of usual size,
+  // so it is done before the first click.
   auto cancelacion = std::make_shared<Cancelacion>();
   registro.registrar({"obtener_catalogo", {},
                       [estado, cancelacion](const ArgumentosComando&) {
                         return obtener_catalogo(*estado, *cancelacion);
                       },
-                      shell::Carril::Propio, shell::RevisionRespuesta::Omitir});
+                      shell::Carril::Propio, [] { static_cast<void>(fuentes_catalogo()); }});
   registro.al_cerrar([cancelacion] { cancelacion->cancelar(); });
   return registro;
 }

@@ -20,11 +20,24 @@ RespuestaComando responder(const RegistroComandos& registro, const std::string& 
   }
 }
 
+// A preparation only spares the first call some work: one that fails leaves that work to the call, which
+// then answers for it.
+void preparar(const RegistroComandos& registro, const std::string& nombre) {
+  try {
+    registro.preparar(nombre);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 Despachador::Despachador(RegistroComandos registro) : registro_(std::move(registro)) {
   for (auto& nombre : registro_.nombres(Carril::Propio)) {
     propios_.emplace(std::move(nombre), std::make_unique<ColaTrabajo>());
+  }
+  for (auto& nombre : registro_.nombres_con_preparacion()) {
+    ColaTrabajo& carril = carril_de(nombre);
+    carril.encolar([this, nombre = std::move(nombre)] { preparar(registro_, nombre); });
   }
 }
 
@@ -36,9 +49,13 @@ Despachador::~Despachador() {
   for (auto& [nombre, carril] : propios_) carril->cerrar();
 }
 
-void Despachador::enviar(std::string nombre, std::string argumentos_json, Responder responder_llamada) {
+ColaTrabajo& Despachador::carril_de(std::string_view nombre) {
   const auto propio = propios_.find(nombre);
-  ColaTrabajo& carril = propio == propios_.end() ? comun_ : *propio->second;
+  return propio == propios_.end() ? comun_ : *propio->second;
+}
+
+void Despachador::enviar(std::string nombre, std::string argumentos_json, Responder responder_llamada) {
+  ColaTrabajo& carril = carril_de(nombre);
   carril.encolar([this, nombre = std::move(nombre), argumentos = std::move(argumentos_json),
                   responder_llamada = std::move(responder_llamada)]() mutable {
     responder_llamada(responder(registro_, nombre, argumentos));

@@ -23,7 +23,8 @@ class Despachador {
   // Called once with the answer, on the lane's thread; destroyed uncalled for a call dropped at closing.
   using Responder = std::move_only_function<void(RespuestaComando)>;
 
-  // Starts every lane; throws std::system_error when the system refuses a thread.
+  // Starts every lane and hands each command's preparation to its lane, ahead of any call; throws
+  // std::system_error when the system refuses a thread.
   explicit Despachador(RegistroComandos registro);
   Despachador(const Despachador&) = delete;
   Despachador& operator=(const Despachador&) = delete;
@@ -35,6 +36,8 @@ class Despachador {
   void enviar(std::string nombre, std::string argumentos_json, Responder responder);
 
  private:
+  ColaTrabajo& carril_de(std::string_view nombre);
+
   RegistroComandos registro_;  // first, so it outlives the lanes that read it
   ColaTrabajo comun_;
   std::map<std::string, std::unique_ptr<ColaTrabajo>, std::less<>> propios_;

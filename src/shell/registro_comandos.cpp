@@ -42,6 +42,15 @@ std::string argumento_invalido(std::string_view argumento, std::string_view coma
   return rellenar("invalid args `{}` for command `{}`: {}", {argumento, comando, motivo});
 }
 
+// The names of the registered commands that meet `condicion`, in byte order.
+std::vector<std::string> nombres_que(const auto& comandos, const auto& condicion) {
+  std::vector<std::string> lista;
+  for (const auto& [nombre, comando] : comandos) {
+    if (condicion(comando)) lista.push_back(nombre);
+  }
+  return lista;
+}
+
 }  // namespace
 
 void RegistroComandos::registrar(Comando comando) {
@@ -52,11 +61,16 @@ void RegistroComandos::registrar(Comando comando) {
 void RegistroComandos::al_cerrar(std::function<void()> abandonar) { al_cerrar_.push_back(std::move(abandonar)); }
 
 std::vector<std::string> RegistroComandos::nombres(Carril carril) const {
-  std::vector<std::string> lista;
-  for (const auto& [nombre, comando] : comandos_) {
-    if (comando.carril == carril) lista.push_back(nombre);
-  }
-  return lista;
+  return nombres_que(comandos_, [carril](const Comando& comando) { return comando.carril == carril; });
+}
+
+std::vector<std::string> RegistroComandos::nombres_con_preparacion() const {
+  return nombres_que(comandos_, [](const Comando& comando) { return static_cast<bool>(comando.preparar); });
+}
+
+void RegistroComandos::preparar(std::string_view nombre) const {
+  const auto encontrado = comandos_.find(nombre);
+  if (encontrado != comandos_.end() && encontrado->second.preparar) encontrado->second.preparar();
 }
 
 void RegistroComandos::abandonar() const {
@@ -95,7 +109,7 @@ RespuestaComando RegistroComandos::despachar(std::string_view nombre, std::strin
     }
   }
   auto respuesta = comando.ejecutar(argumentos);
-  if (respuesta && comando.revision == RevisionRespuesta::Revisar && !nlohmann::json::accept(*respuesta)) {
+  if (respuesta && !nlohmann::json::accept(*respuesta)) {
     return rechazo({TipoErrorShell::RespuestaIlegible, comando.nombre});
   }
   return respuesta;

@@ -19,17 +19,14 @@ using ArgumentosComando = std::map<std::string, std::string, std::less<>>;
 // or on a thread of its own, so that however long it takes it holds no other command up.
 enum class Carril { Comun, Propio };
 
-// Whether the bridge reads a successful answer through before the page gets it, so that what the page
-// parses as data is always JSON text. `Omitir` is for a writer whose own tests show it writes nothing
-// else and whose answers are large enough for the pass to show (the catalog's: 11 MB, some 40 ms).
-enum class RevisionRespuesta { Revisar, Omitir };
-
 struct Comando {
   std::string nombre;
   std::vector<std::string> argumentos_texto;
   std::function<RespuestaComando(const ArgumentosComando&)> ejecutar;
   Carril carril = Carril::Comun;
-  RevisionRespuesta revision = RevisionRespuesta::Revisar;
+  // Work the command's lane does once, as soon as the lanes start and before the command's first call:
+  // what would otherwise hold that first call up.
+  std::function<void()> preparar = {};
 };
 
 // The bridge's side of the commands: it knows their names, argument lists and lanes, never their
@@ -49,6 +46,10 @@ class RegistroComandos {
 
   // The names of the commands registered on the given lane.
   [[nodiscard]] std::vector<std::string> nombres(Carril carril) const;
+
+  // The names of the commands that have a preparation, and the running of one (nothing for another name).
+  [[nodiscard]] std::vector<std::string> nombres_con_preparacion() const;
+  void preparar(std::string_view nombre) const;
 
   // Runs the closing hooks, in the order they were given.
   void abandonar() const;

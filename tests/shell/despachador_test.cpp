@@ -165,6 +165,38 @@ TEST(Despachador, UnComandoQueFallaSinRespuestaSeContestaConSuTexto) {
   EXPECT_EQ(respuestas.esperar(esperadas.size()), esperadas);
 }
 
+TEST(Despachador, LaPreparacionDeUnComandoCorreEnSuCarrilAntesDeSuPrimeraLlamada) {
+  struct Caso {
+    Carril carril;
+    bool falla;
+  };
+  for (const Caso caso : {Caso{Carril::Comun, false}, Caso{Carril::Propio, false}, Caso{Carril::Propio, true}}) {
+    SCOPED_TRACE(static_cast<int>(caso.carril));
+    SCOPED_TRACE(caso.falla);
+    Anotaciones anotaciones;
+    std::thread::id hilo_preparacion;
+    std::thread::id hilo_llamada;
+    RegistroComandos registro;
+    registro.registrar({"preparado", {},
+                        [&](const ArgumentosComando&) -> RespuestaComando {
+                          hilo_llamada = std::this_thread::get_id();
+                          return "\"llamada\"";
+                        },
+                        caso.carril,
+                        [&] {
+                          hilo_preparacion = std::this_thread::get_id();
+                          anotaciones.anotar("preparacion");
+                          if (caso.falla) throw std::runtime_error("sin raices");
+                        }});
+    Despachador despachador(std::move(registro));
+    despachador.enviar("preparado", "{}", anotar_en(anotaciones));
+
+    EXPECT_EQ(anotaciones.esperar(2), (std::vector<std::string>{"preparacion", "\"llamada\""}));
+    EXPECT_EQ(hilo_preparacion, hilo_llamada);
+    EXPECT_NE(hilo_llamada, std::this_thread::get_id());
+  }
+}
+
 // Counts the calls dropped at closing: their responder goes away without being called.
 class Testigo {
  public:

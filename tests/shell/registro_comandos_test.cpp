@@ -58,13 +58,10 @@ TEST_F(Puente, UnNombreDesconocidoNoSeAtiende) {
   EXPECT_EQ(ejecuciones_, 0);
 }
 
-TEST_F(Puente, UnaRespuestaQueNoEsJsonSeRechazaSalvoSiElComandoOmiteLaRevision) {
-  const auto no_json = [](const ArgumentosComando&) -> RespuestaComando { return "{no es json"; };
-  registro_.registrar({"revisada", {}, no_json});
-  registro_.registrar({"sin_revisar", {}, no_json, Carril::Comun, RevisionRespuesta::Omitir});
-  EXPECT_EQ(registro_.despachar("revisada", "{}"),
-            std::unexpected(std::string("la respuesta del comando revisada no es JSON valido")));
-  EXPECT_EQ(registro_.despachar("sin_revisar", "{}"), "{no es json");
+TEST_F(Puente, UnaRespuestaQueNoEsJsonSeRechaza) {
+  registro_.registrar({"no_json", {}, [](const ArgumentosComando&) -> RespuestaComando { return "{no es json"; }});
+  EXPECT_EQ(registro_.despachar("no_json", "{}"),
+            std::unexpected(std::string("la respuesta del comando no_json no es JSON valido")));
 }
 
 }  // namespace
