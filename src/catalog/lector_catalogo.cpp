@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comun/caracteres.h"
+#include "comun/describir_json.h"
 #include "comun/rellenar.h"
 #include "comun/utf8.h"
 
@@ -33,35 +34,6 @@ struct Fallo {
   std::size_t posicion = 0;
 };
 
-// A string the way a typed reader prints a found value: quoted, with every character that would
-// break the message's single line (or hide in it) escaped.
-std::string cadena_citada(std::string_view texto) {
-  std::string salida = "\"";
-  while (!texto.empty()) {
-    const char32_t c = extraer_caracter(texto);
-    switch (c) {
-      case U'"': salida += "\\\""; break;
-      case U'\\': salida += "\\\\"; break;
-      case U'\n': salida += "\\n"; break;
-      case U'\r': salida += "\\r"; break;
-      case U'\t': salida += "\\t"; break;
-      case U'\0': salida += "\\0"; break;
-      default:
-        if (es_control(c) || c == U'\u2028' || c == U'\u2029') {
-          char hex[8];
-          const auto fin = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(c), 16).ptr;
-          salida += "\\u{";
-          salida.append(hex, fin);
-          salida += '}';
-        } else {
-          anadir_utf8(salida, c);
-        }
-    }
-  }
-  salida += '"';
-  return salida;
-}
-
 // Returns the position of the first byte from `desde` that ends a plain stretch of string content ('"',
 // '\\' or a control character), or the size of the text when there is none; sets `alto` when a byte of
 // 0x80 or more was passed over (and leaves it as it was otherwise), since only those need the UTF-8 check.
@@ -77,14 +49,14 @@ std::size_t fin_de_tramo_simple(std::string_view texto, std::size_t desde, bool&
 
 std::string describir(const Valor& v) {
   switch (v.clase) {
-    case Clase::Cadena: return "string " + cadena_citada(v.texto);
-    case Clase::Entero: return rellenar("integer `{}`", {v.texto});
-    case Clase::Flotante: return rellenar("floating point `{}`", {v.texto});
-    case Clase::Verdadero: return "boolean `true`";
-    case Clase::Falso: return "boolean `false`";
-    case Clase::Nulo: return "null";
-    case Clase::Objeto: return "map";
-    case Clase::Lista: return "sequence";
+    case Clase::Cadena: return describir_json(ClaseJson::Cadena, v.texto);
+    case Clase::Entero: return describir_json(ClaseJson::Entero, v.texto);
+    case Clase::Flotante: return describir_json(ClaseJson::Flotante, v.texto);
+    case Clase::Verdadero: return describir_json(ClaseJson::Booleano, "true");
+    case Clase::Falso: return describir_json(ClaseJson::Booleano, "false");
+    case Clase::Nulo: return describir_json(ClaseJson::Nulo);
+    case Clase::Objeto: return describir_json(ClaseJson::Objeto);
+    case Clase::Lista: return describir_json(ClaseJson::Lista);
   }
   std::unreachable();
 }

@@ -45,13 +45,13 @@ Despachador::Despachador(RegistroComandos registro) : registro_(std::move(regist
 // lanes (each waiting for its running call) before the registry.
 Despachador::~Despachador() {
   registro_.abandonar();
-  comun_.cerrar();
+  compartido_.cerrar();
   for (auto& [nombre, carril] : propios_) carril->cerrar();
 }
 
 ColaTrabajo& Despachador::carril_de(std::string_view nombre) {
   const auto propio = propios_.find(nombre);
-  return propio == propios_.end() ? comun_ : *propio->second;
+  return propio == propios_.end() ? compartido_ : *propio->second;
 }
 
 void Despachador::enviar(std::string nombre, std::string argumentos_json, Responder responder_llamada) {

@@ -39,7 +39,7 @@ class Despachador {
   ColaTrabajo& carril_de(std::string_view nombre);
 
   RegistroComandos registro_;  // first, so it outlives the lanes that read it
-  ColaTrabajo comun_;
+  ColaTrabajo compartido_;
   std::map<std::string, std::unique_ptr<ColaTrabajo>, std::less<>> propios_;
 };
 

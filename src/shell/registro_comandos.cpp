@@ -4,26 +4,27 @@
 #include <string_view>
 #include <utility>
 
+#include "comun/describir_json.h"
 #include "comun/rellenar.h"
 #include "shell/error_shell.h"
 
 namespace sendal::shell {
 namespace {
 
-// Describes a JSON value the way a typed reader does when it found another kind than it wanted: the
-// kind, and the value itself where it is short and printable.
+// The kind and short text of a parsed argument, for the typed reader's description of it. A parsed
+// document holds no binary value and no discarded one.
 std::string describir_tipo(const nlohmann::json& valor) {
   switch (valor.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return rellenar("boolean `{}`", {valor.dump()});
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::binary:
+    case nlohmann::json::value_t::discarded: return describir_json(ClaseJson::Nulo);
+    case nlohmann::json::value_t::boolean: return describir_json(ClaseJson::Booleano, valor.dump());
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return rellenar("integer `{}`", {valor.dump()});
-    case nlohmann::json::value_t::number_float: return rellenar("floating point `{}`", {valor.dump()});
-    case nlohmann::json::value_t::object: return "map";
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::string: return rellenar("string {}", {valor.dump()});
-    case nlohmann::json::value_t::binary: return "bytes";
-    case nlohmann::json::value_t::discarded: return "unit value";
+    case nlohmann::json::value_t::number_unsigned: return describir_json(ClaseJson::Entero, valor.dump());
+    case nlohmann::json::value_t::number_float: return describir_json(ClaseJson::Flotante, valor.dump());
+    case nlohmann::json::value_t::object: return describir_json(ClaseJson::Objeto);
+    case nlohmann::json::value_t::array: return describir_json(ClaseJson::Lista);
+    case nlohmann::json::value_t::string: return describir_json(ClaseJson::Cadena, valor.get_ref<const std::string&>());
   }
   std::unreachable();
 }

@@ -17,13 +17,13 @@ using ArgumentosComando = std::map<std::string, std::string, std::less<>>;
 
 // Where a command runs: on the shared command thread, one at a time with the others in delivery order,
 // or on a thread of its own, so that however long it takes it holds no other command up.
-enum class Carril { Comun, Propio };
+enum class Carril { Compartido, Propio };
 
 struct Comando {
   std::string nombre;
   std::vector<std::string> argumentos_texto;
   std::function<RespuestaComando(const ArgumentosComando&)> ejecutar;
-  Carril carril = Carril::Comun;
+  Carril carril = Carril::Compartido;
   // Work the command's lane does once, as soon as the lanes start and before the command's first call:
   // what would otherwise hold that first call up.
   std::function<void()> preparar = {};

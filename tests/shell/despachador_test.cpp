@@ -170,7 +170,7 @@ TEST(Despachador, LaPreparacionDeUnComandoCorreEnSuCarrilAntesDeSuPrimeraLlamada
     Carril carril;
     bool falla;
   };
-  for (const Caso caso : {Caso{Carril::Comun, false}, Caso{Carril::Propio, false}, Caso{Carril::Propio, true}}) {
+  for (const Caso caso : {Caso{Carril::Compartido, false}, Caso{Carril::Propio, false}, Caso{Carril::Propio, true}}) {
     SCOPED_TRACE(static_cast<int>(caso.carril));
     SCOPED_TRACE(caso.falla);
     Anotaciones anotaciones;

@@ -46,6 +46,9 @@ TEST_F(Puente, ArgumentosQueFaltanOSonDeOtroTipoSeRechazanSinEjecutar) {
       {R"({"enlace":"x","n":1e999})",
        "invalid args `enlace` for command `eco`: number overflow parsing '1e999'"},
       {R"(["x"])", "invalid args `enlace` for command `eco`: invalid type: sequence, expected a map"},
+      // A string is quoted as the catalog reader quotes one, control characters escaped.
+      {R"("a\"b\u0001\n")",
+       "invalid args `enlace` for command `eco`: invalid type: string \"a\\\"b\\u{1}\\n\", expected a map"},
   };
   for (const auto& caso : casos) {
     EXPECT_EQ(registro_.despachar("eco", caso.argumentos), std::unexpected(std::string(caso.error))) << caso.argumentos;
