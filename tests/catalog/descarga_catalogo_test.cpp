@@ -442,6 +442,31 @@ TEST_F(DescargaCatalogo, CadaEspejoFallidoDiceEnUnaLineaDondeYPorQue) {
   }
 }
 
+// A signed document that cannot be read, or that goes back a version, ends the walk: the page gets its
+// own text, and standard error the same cause with the mirror that served it.
+TEST_F(DescargaCatalogo, UnCatalogoFirmadoQueSeRechazaDiceDeQueEspejoVino) {
+  const json bueno3 = par("bueno3", documento_con_version(3));
+  const json roto = par("roto", R"({"version":4,"nodes":7})");
+  struct CasoFinal {
+    const char* nombre;
+    json primero;
+    std::uint32_t ya_aceptada;
+    std::string mensaje;
+  };
+  const CasoFinal casos[] = {
+      {"version anterior", https(bueno3), 5, "nos ofrecen la version 3 cuando ya teniamos la 5"},
+      {"ilegible", https(roto), 0, "el catalogo no se puede leer: invalid type: integer `7`, expected a sequence at line 1 column 22"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const Espejos espejos(directorio_, {caso.primero, https(par("bueno6", documento_con_version(6))), cerrado()});
+    Cerrojo<std::uint32_t> version_aceptada(caso.ya_aceptada);
+    std::ostringstream avisos;
+    EXPECT_EQ(resumen(descargar_catalogo(espejos.fuentes(clave_), version_aceptada, nullptr, avisos)),
+              rechazado(caso.mensaje));
+    EXPECT_EQ(avisos.str(), "espejo " + espejos.base(0) + ": servers.json: " + caso.mensaje + "\n");
+  }
+}
 TEST_F(DescargaCatalogo, ElCuerpoAdmiteHastaDiezMiBYNiUnByteMas) {
   const json bueno5 = par("bueno5", documento_con_version(5));
   const json justo = par("justo", documento_de_tamano(9, LIMITE_CUERPO));
