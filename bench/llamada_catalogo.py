@@ -26,7 +26,6 @@ Run this inside a network namespace with only loopback up (bench/run does).
 """
 
 import argparse
-import base64
 import json
 import os
 import statistics
@@ -36,10 +35,10 @@ import tempfile
 import time
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FIXTURAS = os.path.join(RAIZ, "tests", "catalog", "fixtures")
 sys.path.insert(0, os.path.join(RAIZ, "tests", "e2e"))
 
 from entorno import EntornoSendal, esperar  # noqa: E402
+from espejo_firmado import FIXTURAS, arrancar_espejo  # noqa: E402
 
 PLAZO_INTRO_S = 60
 
@@ -65,31 +64,6 @@ def kib_de(pid, campo):
             if linea.startswith(campo):
                 return int(linea.split()[1])
     raise KeyError(campo)
-
-
-def firmar(documento, destino):
-    firma = subprocess.run(["openssl", "dgst", "-sha256", "-sign", os.path.join(FIXTURAS, "firma_prueba.pem"),
-                            documento], check=True, capture_output=True).stdout
-    with open(destino, "wb") as archivo:
-        archivo.write(base64.b64encode(firma))
-
-
-def arrancar_espejo(directorio, documento, puerto):
-    """espejos_prueba.py with one HTTPS listener on `puerto`; it serves until its standard input closes."""
-    firma = os.path.join(directorio, "servers.json.sig")
-    firmar(documento, firma)
-    config = os.path.join(directorio, "espejos.json")
-    with open(config, "w") as archivo:
-        json.dump({"registro": os.path.join(directorio, "peticiones.jsonl"),
-                   "oyentes": [{"tipo": "https", "puerto": puerto,
-                                "certificado": os.path.join(FIXTURAS, "servidor.pem"),
-                                "clave": os.path.join(FIXTURAS, "servidor.key"),
-                                "rutas": {"/servers.json": {"archivo": documento},
-                                          "/servers.json.sig": {"archivo": firma}}}]}, archivo)
-    espejo = subprocess.Popen([sys.executable, os.path.join(RAIZ, "tests", "catalog", "espejos_prueba.py"), config],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    espejo.stdout.readline()  # the ports: it listens from here on
-    return espejo
 
 
 def medir_curl(puerto, veces):

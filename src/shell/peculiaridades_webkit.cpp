@@ -36,7 +36,7 @@ std::optional<std::string> direccion_bus_accesibilidad() {
 
 // From a counted text, unlike from a C string, JavaScriptCore makes an ASCII text's 8-bit string without
 // first converting all of it to UTF-16. JavaScriptCore copies the bytes, so they need not outlive the call.
-JSCValue* respuesta_para_la_pagina(JSCContext* contexto, const std::string& json) {
+JSCValue* respuesta_para_la_pagina(JSCContext* contexto, std::string_view json) {
   const auto bytes = BytesG::adoptar(g_bytes_new_static(json.data(), json.size()));
   return jsc_value_new_string_from_bytes(contexto, bytes.get());
 }

@@ -19,7 +19,7 @@ namespace sendal::shell {
 // parses it on arrival, as data (see puente.js). It can go once a reply built with jsc_value_new_from_json
 // keeps member order in the page (the end-to-end test on info_privacidad's member order shows it); then
 // return that value here and drop the parsing in puente.js.
-[[nodiscard]] JSCValue* respuesta_para_la_pagina(JSCContext* contexto, const std::string& json);
+[[nodiscard]] JSCValue* respuesta_para_la_pagina(JSCContext* contexto, std::string_view json);
 
 // Quirk (WebKitGTK 2.50): a custom-scheme response whose headers are set refuses its style sheet in strict
 // mode unless the headers carry Content-Type, whatever webkit_uri_scheme_response_set_content_type says; and

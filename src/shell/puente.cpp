@@ -1,5 +1,9 @@
 #include "shell/puente.h"
 
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,14 +38,62 @@ std::string nulos_escapados(std::string_view texto) {
   return salida;
 }
 
+// An answer over this size reaches the page in pieces of about this size, each one reply that the page
+// asks for in turn. WebKit's reply path holds several copies of a reply's value at once (the JavaScript
+// string made from it, the value serialised, the message), so the whole catalog in one reply raised the
+// program's memory by several times the answer; in pieces, those copies are of one piece at a time.
+constexpr std::size_t TRAMO = std::size_t{1} << 18;
+// A document that reloads halfway never asks for the rest of its answer, which goes once this many
+// others wait.
+constexpr std::size_t MAXIMO_PENDIENTES = 2;
+
+// Where the next piece ends: at most TRAMO bytes on, never inside a UTF-8 sequence (an answer is valid
+// UTF-8, so a sequence start is at most three bytes back).
+std::size_t fin_de_tramo(std::string_view resto) {
+  if (resto.size() <= TRAMO) return resto.size();
+  std::size_t fin = TRAMO;
+  while (fin > TRAMO - 4 && (static_cast<unsigned char>(resto[fin]) & 0xC0U) == 0x80U) --fin;
+  return fin;
+}
+
+// The next piece of a pending answer: its last piece as a string, which ends the answer and forgets it;
+// any other as {tramo, resto}, where resto names the answer for the page's next request.
+JSCValue* siguiente_tramo(JSCContext* contexto, RespuestasPendientes& pendientes,
+                          std::map<std::uint64_t, RespuestaEnTramos>::iterator pendiente) {
+  auto& [clave, respuesta] = *pendiente;
+  const std::string_view resto = std::string_view(respuesta.texto).substr(respuesta.enviado);
+  const std::size_t fin = fin_de_tramo(resto);
+  JSCValue* tramo = respuesta_para_la_pagina(contexto, resto.substr(0, fin));
+  if (fin == resto.size()) {
+    pendientes.respuestas.erase(pendiente);
+    return tramo;
+  }
+  respuesta.enviado += fin;
+  JSCValue* objeto = jsc_value_new_object(contexto, nullptr, nullptr);
+  jsc_value_object_set_property(objeto, "tramo", tramo);
+  g_object_unref(tramo);
+  const auto nombre = ObjetoG<JSCValue>::adoptar(jsc_value_new_string(contexto, std::to_string(clave).c_str()));
+  jsc_value_object_set_property(objeto, "resto", nombre.get());
+  return objeto;
+}
+
 // The page parses the JSON text of an answer as data (see puente.js); an error reaches it as its text.
-void contestar(JSCContext* contexto, WebKitScriptMessageReply* respuesta, const RespuestaComando& contenido) {
-  if (contenido) {
+void contestar(JSCContext* contexto, WebKitScriptMessageReply* respuesta, RespuestaComando contenido,
+               RespuestasPendientes& pendientes) {
+  if (!contenido) {
+    webkit_script_message_reply_return_error_message(respuesta, nulos_escapados(contenido.error()).c_str());
+    return;
+  }
+  if (contenido->size() <= TRAMO) {
     const auto valor = ObjetoG<JSCValue>::adoptar(respuesta_para_la_pagina(contexto, *contenido));
     webkit_script_message_reply_return_value(respuesta, valor.get());
-  } else {
-    webkit_script_message_reply_return_error_message(respuesta, nulos_escapados(contenido.error()).c_str());
+    return;
   }
+  auto& respuestas = pendientes.respuestas;
+  if (respuestas.size() >= MAXIMO_PENDIENTES) respuestas.erase(respuestas.begin());
+  const auto pendiente = respuestas.emplace(++pendientes.ultima_clave, RespuestaEnTramos{std::move(*contenido)}).first;
+  const auto valor = ObjetoG<JSCValue>::adoptar(siguiente_tramo(contexto, pendientes, pendiente));
+  webkit_script_message_reply_return_value(respuesta, valor.get());
 }
 
 // An answer on its way from a command's thread to the window's, which alone may touch WebKit. It holds
@@ -49,12 +101,13 @@ void contestar(JSCContext* contexto, WebKitScriptMessageReply* respuesta, const 
 struct Entrega {
   RespuestaG respuesta;
   ObjetoG<JSCContext> contexto;
+  std::shared_ptr<RespuestasPendientes> pendientes;
   RespuestaComando contenido = {};
 };
 
 gboolean entregar(gpointer datos) {
-  const auto& entrega = *static_cast<const Entrega*>(datos);
-  contestar(entrega.contexto.get(), entrega.respuesta.get(), entrega.contenido);
+  auto& entrega = *static_cast<Entrega*>(datos);
+  contestar(entrega.contexto.get(), entrega.respuesta.get(), std::move(entrega.contenido), *entrega.pendientes);
   return G_SOURCE_REMOVE;
 }
 
@@ -65,6 +118,15 @@ std::optional<std::string> propiedad_texto(JSCValue* objeto, const char* nombre)
   const auto valor = ObjetoG<JSCValue>::adoptar(jsc_value_object_get_property(objeto, nombre));
   if (!valor || !jsc_value_is_string(valor.get())) return std::nullopt;
   return texto_de(BytesG::adoptar(jsc_value_to_string_as_bytes(valor.get())));
+}
+
+// The pending answer a piece named, or none: the name is the decimal key, written as to_string writes it.
+std::map<std::uint64_t, RespuestaEnTramos>::iterator buscar_pendiente(std::map<std::uint64_t, RespuestaEnTramos>& respuestas,
+                                                                     std::string_view nombre) {
+  std::uint64_t clave = 0;
+  const auto [fin, error] = std::from_chars(nombre.data(), nombre.data() + nombre.size(), clave);
+  if (error != std::errc{} || fin != nombre.data() + nombre.size()) return respuestas.end();
+  return respuestas.find(clave);
 }
 
 }  // namespace
@@ -85,8 +147,9 @@ Puente::Puente(WebKitWebView* vista, RegistroComandos registro)
 
 gboolean Puente::recibir(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMessageReply* respuesta,
                          gpointer datos) {
-  if (const auto inmediata = static_cast<Puente*>(datos)->atender(mensaje, respuesta)) {
-    contestar(jsc_value_get_context(mensaje), respuesta, *inmediata);
+  auto& puente = *static_cast<Puente*>(datos);
+  if (auto inmediata = puente.atender(mensaje, respuesta)) {
+    contestar(jsc_value_get_context(mensaje), respuesta, std::move(*inmediata), *puente.pendientes_);
   }
   return TRUE;
 }
@@ -106,7 +169,7 @@ std::optional<RespuestaComando> Puente::atender(JSCValue* mensaje, WebKitScriptM
     if (!nombre || !argumentos) return rechazo({TipoErrorShell::MensajeInvalido});
     auto entrega = std::make_unique<Entrega>(
         RespuestaG::adoptar(webkit_script_message_reply_ref(respuesta)),
-        ObjetoG<JSCContext>::adoptar(JSC_CONTEXT(g_object_ref(jsc_value_get_context(mensaje)))));
+        ObjetoG<JSCContext>::adoptar(JSC_CONTEXT(g_object_ref(jsc_value_get_context(mensaje)))), pendientes_);
     despachador_.enviar(std::move(*nombre), std::move(*argumentos),
                         [entrega = std::move(entrega)](RespuestaComando contenido) mutable {
                           entrega->contenido = std::move(contenido);
@@ -114,6 +177,15 @@ std::optional<RespuestaComando> Puente::atender(JSCValue* mensaje, WebKitScriptM
                           // g_main_context_invoke could run it here once the window's loop has ended.
                           g_idle_add_full(G_PRIORITY_DEFAULT, entregar, entrega.release(), soltar_entrega);
                         });
+    return std::nullopt;
+  }
+  if (tipo == "seguir") {
+    // The next piece of an answer too large for one reply, named by the piece before it.
+    const auto clave = propiedad_texto(mensaje, "respuesta");
+    const auto pendiente = clave ? buscar_pendiente(pendientes_->respuestas, *clave) : pendientes_->respuestas.end();
+    if (pendiente == pendientes_->respuestas.end()) return rechazo({TipoErrorShell::MensajeInvalido});
+    const auto valor = ObjetoG<JSCValue>::adoptar(siguiente_tramo(jsc_value_get_context(mensaje), *pendientes_, pendiente));
+    webkit_script_message_reply_return_value(respuesta, valor.get());
     return std::nullopt;
   }
   if (tipo == "abrir") {

@@ -14,22 +14,23 @@
   const textoDeError = (error) =>
     typeof error === 'string' ? error : String(error !== null && typeof error === 'object' ? error.message : error);
 
+  // An answer too large for one reply comes in pieces: each but the last is {tramo, resto}, and the page
+  // asks for the next by the name in resto; the last is a plain string. Joined, they are the answer's text.
+  const leerTramos = (respuesta, anteriores) => {
+    if (typeof respuesta === 'string') return leerJson(anteriores + respuesta);
+    const {tramo, resto} = respuesta;
+    return enviar({tipo: 'seguir', respuesta: String(resto)}).then((siguiente) => leerTramos(siguiente, anteriores + tramo));
+  };
+
   // Each call is one native promise and settles exactly once, also when sending or reading fails. A
   // successful answer arrives as JSON text (see peculiaridades_webkit.h) and is read as data, never run.
   const llamar = (componerMensaje) =>
     new Promesa((resolver, rechazar) => {
+      const fallar = (error) => rechazar(textoDeError(error));
       try {
-        enviar(componerMensaje()).then(
-          (json) => {
-            try {
-              resolver(leerJson(json));
-            } catch (error) {
-              rechazar(textoDeError(error));
-            }
-          },
-          (error) => rechazar(textoDeError(error)));
+        enviar(componerMensaje()).then((respuesta) => leerTramos(respuesta, '')).then(resolver, fallar);
       } catch (error) {
-        rechazar(textoDeError(error));
+        fallar(error);
       }
     });
 
