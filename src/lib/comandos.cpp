@@ -1,5 +1,7 @@
 #include "lib/comandos.h"
 
+#include <malloc.h>
+
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -43,10 +45,19 @@ const FuentesCatalogo& fuentes_catalogo() {
   return fuentes;
 }
 
+// The allocator keeps the pages of what was freed for its next requests; a catalog call frees more than
+// its answer takes (the downloaded body, then the records), and the next large block it asks for does not
+// fit where those were. Giving those pages back as each is freed keeps the call's peak near what it holds.
+void devolver_memoria_liberada() { ::malloc_trim(0); }
+
 RespuestaComando obtener_catalogo(EstadoAplicacion& estado, const Cancelacion& cancelacion) {
-  const auto catalogo = descargar_catalogo(fuentes_catalogo(), estado.version_aceptada, &cancelacion);
+  auto catalogo = descargar_catalogo(fuentes_catalogo(), estado.version_aceptada, &cancelacion);
   if (!catalogo) return std::unexpected(texto(catalogo.error()));
-  return escribir_catalogo(*catalogo);
+  devolver_memoria_liberada();  // the body
+  std::string respuesta = escribir_catalogo(*catalogo);
+  catalogo = Catalogo{};
+  devolver_memoria_liberada();  // the records
+  return respuesta;
 }
 
 }  // namespace
