@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -45,18 +46,21 @@ const FuentesCatalogo& fuentes_catalogo() {
   return fuentes;
 }
 
-// The allocator keeps the pages of what was freed for its next requests; a catalog call frees more than
-// its answer takes (the downloaded body, then the records), and the next large block it asks for does not
-// fit where those were. Giving those pages back as each is freed keeps the call's peak near what it holds.
-void devolver_memoria_liberada() { ::malloc_trim(0); }
+// The allocator keeps the pages of what was freed for its next requests; a large catalog's call frees more
+// than its answer takes (the downloaded body, then the records), and the next large block it asks for does
+// not fit where those were. Giving those pages back as each is freed keeps the call's peak near what it
+// holds. Giving back walks every arena's free memory, which a first call finds full of what the start
+// freed, so it is done only where it pays: catalogs of this many nodes and more (some 1 MB of document).
+constexpr std::size_t NODOS_CATALOGO_GRANDE = 3000;
 
 RespuestaComando obtener_catalogo(EstadoAplicacion& estado, const Cancelacion& cancelacion) {
   auto catalogo = descargar_catalogo(fuentes_catalogo(), estado.version_aceptada, &cancelacion);
   if (!catalogo) return std::unexpected(texto(catalogo.error()));
-  devolver_memoria_liberada();  // the body
+  const bool grande = catalogo->nodes.size() >= NODOS_CATALOGO_GRANDE;
+  if (grande) ::malloc_trim(0);  // the body
   std::string respuesta = escribir_catalogo(*catalogo);
   catalogo = Catalogo{};
-  devolver_memoria_liberada();  // the records
+  if (grande) ::malloc_trim(0);  // the records
   return respuesta;
 }
 
