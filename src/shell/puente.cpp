@@ -1,5 +1,6 @@
 #include "shell/puente.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,16 +46,23 @@ void contestar(JSCContext* contexto, WebKitScriptMessageReply* respuesta, const 
 }
 
 // An answer on its way from a command's thread to the window's, which alone may touch WebKit. It holds
-// the reply (WebKit keeps the page's promise pending until the reply is used) and the page's context.
+// the reply (WebKit keeps the page's promise pending until the reply is used), the page's context and
+// the bridge's last answer, which only the window's thread touches.
 struct Entrega {
   RespuestaG respuesta;
   ObjetoG<JSCContext> contexto;
+  std::shared_ptr<UltimaRespuesta> ultima;
   RespuestaComando contenido = {};
 };
 
 gboolean entregar(gpointer datos) {
-  const auto& entrega = *static_cast<const Entrega*>(datos);
-  contestar(entrega.contexto.get(), entrega.respuesta.get(), entrega.contenido);
+  auto& entrega = *static_cast<Entrega*>(datos);
+  if (entrega.contenido && UltimaRespuesta::guardable(*entrega.contenido)) {
+    webkit_script_message_reply_return_value(
+        entrega.respuesta.get(), entrega.ultima->valor(entrega.contexto.get(), std::move(*entrega.contenido)));
+  } else {
+    contestar(entrega.contexto.get(), entrega.respuesta.get(), entrega.contenido);
+  }
   return G_SOURCE_REMOVE;
 }
 
@@ -106,7 +114,7 @@ std::optional<RespuestaComando> Puente::atender(JSCValue* mensaje, WebKitScriptM
     if (!nombre || !argumentos) return rechazo({TipoErrorShell::MensajeInvalido});
     auto entrega = std::make_unique<Entrega>(
         RespuestaG::adoptar(webkit_script_message_reply_ref(respuesta)),
-        ObjetoG<JSCContext>::adoptar(JSC_CONTEXT(g_object_ref(jsc_value_get_context(mensaje)))));
+        ObjetoG<JSCContext>::adoptar(JSC_CONTEXT(g_object_ref(jsc_value_get_context(mensaje)))), ultima_);
     despachador_.enviar(std::move(*nombre), std::move(*argumentos),
                         [entrega = std::move(entrega)](RespuestaComando contenido) mutable {
                           entrega->contenido = std::move(contenido);

@@ -2,10 +2,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <optional>
 
 #include "shell/despachador.h"
 #include "shell/objeto_g.h"
+#include "shell/peculiaridades_webkit.h"
 #include "shell/registro_comandos.h"
 
 namespace sendal::shell {
@@ -28,6 +30,7 @@ class Puente {
   [[nodiscard]] std::optional<RespuestaComando> atender(JSCValue* mensaje, WebKitScriptMessageReply* respuesta);
 
   WebKitWebView* vista_;
+  std::shared_ptr<UltimaRespuesta> ultima_ = std::make_shared<UltimaRespuesta>();
   Despachador despachador_;
   ConexionSenal conexion_;  // after the dispatcher, so no call arrives once it is gone
 };
