@@ -81,7 +81,8 @@ def procesos(entorno):
 
 
 def conectar(sesion):
-    """Connects through the page, as a user does: the link, "Usar", then the main button."""
+    """Connects through the page, as a user does: the link, "Usar", the main button, and back to the
+    connection tab, where the connected disc turns."""
     def pulsar(selector):
         sesion.pulsar(sesion.buscar(selector))
     pulsar("#pestana-nodos")
@@ -93,9 +94,9 @@ def conectar(sesion):
     pulsar("#btn-usar")
     pulsar("#btn-conectar")
     estado = lambda: sesion.ejecutar("return document.getElementById('nucleo').dataset.estado;")
-    if esperar(lambda: estado() == "conectado", 15) != True:  # noqa: E712 (the value, not its truth)
+    if not esperar(lambda: estado() == "conectado", 15):
         raise RuntimeError(f"no conecta: el disco dice {estado()!r}")
-    pulsar("#pestana-estado")
+    pulsar("#pestana-conexion")
 
 
 def remojar(binario, segundos, intervalo, conectado, variables):
