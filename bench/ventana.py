@@ -13,8 +13,8 @@ Figures, for the program and the static copy:
   the wall clock of the launcher against performance.timeOrigin + the navigation timing;
 - memoria_mib: proportional set size (PSS) of the process and all its descendants (WebKit's web and
   network processes), 10 s after the intro has gone;
-- cpu_pct: user + system time of that process tree (with the children it reaps) over the next 30 s, in
-  percent of one core.
+- cpu_pct: user + system time of that process tree (with the children it reaps) over the next 60 s, in
+  percent of one core; cpu_por_proceso: the same by process name.
 For the bare MiniBrowser, memoria_mib and cpu_pct, counted from its page's load instead of the intro.
 
 The program is driven through WebKitWebDriver, as the end-to-end tests do; MiniBrowser ignores the
@@ -45,7 +45,7 @@ from webdriver import ErrorScript  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 TRAS_INTRO_S = 10
-REPOSO_S = 30
+REPOSO_S = 60
 PLAZO_INTRO_S = 30
 # The bare reference's page; its image request tells the local server that the page has loaded.
 PAGINA_DE_UNA_LINEA = ('<!doctype html><html lang="es"><title>Una línea</title><p>Una línea de texto.</p>'
@@ -104,24 +104,30 @@ def pss_mib(pids):
     return total_kib / 1024
 
 
-def cpu_s(pids):
-    """User and system time of the processes and of the children they have reaped, in seconds."""
-    tics = 0
-    for pid in pids:
-        campos = _campos_stat(pid)[1]
-        tics += sum(int(campos[k]) for k in range(11, 15))  # utime, stime, cutime, cstime: fields 14 to 17 of proc(5)
+def cpu_s(pid):
+    """User and system time of the process and of the children it has reaped, in seconds."""
+    campos = _campos_stat(pid)[1]
+    tics = sum(int(campos[k]) for k in range(11, 15))  # utime, stime, cutime, cstime: fields 14 to 17 of proc(5)
     return tics / os.sysconf("SC_CLK_TCK")
 
 
 def medir_reposo(raiz):
-    """Memory 10 s after the intro has gone, then CPU over the next 30 s; nothing else touches the window."""
+    """Memory 10 s after the intro has gone, then CPU over the next REPOSO_S seconds, in all and by process
+    name (the processes of one name added up); nothing else touches the window."""
     time.sleep(TRAS_INTRO_S)
     procesos = arbol(raiz)
     memoria = pss_mib(procesos)
-    antes = cpu_s(procesos)
+    antes = {pid: cpu_s(pid) for pid in procesos}
+    inicio = time.monotonic()
     time.sleep(REPOSO_S)
-    despues = cpu_s(procesos)
-    return {"memoria_mib": memoria, "cpu_pct": 100 * (despues - antes) / REPOSO_S, "procesos": nombres(procesos)}
+    despues = {pid: cpu_s(pid) for pid in procesos}
+    transcurrido = time.monotonic() - inicio
+    por_proceso = {}
+    for pid in procesos:
+        nombre = _campos_stat(pid)[0]
+        por_proceso[nombre] = por_proceso.get(nombre, 0) + 100 * (despues[pid] - antes[pid]) / transcurrido
+    return {"memoria_mib": memoria, "cpu_pct": sum(por_proceso.values()), "cpu_por_proceso": por_proceso,
+            "procesos": nombres(procesos)}
 
 
 # --- the program ---------------------------------------------------------------------------------------

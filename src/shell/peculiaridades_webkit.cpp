@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <utility>
+
 #include "shell/objeto_g.h"
 
 namespace sendal::shell {
@@ -39,6 +41,14 @@ std::optional<std::string> direccion_bus_accesibilidad() {
 JSCValue* respuesta_para_la_pagina(JSCContext* contexto, std::string_view json) {
   const auto bytes = BytesG::adoptar(g_bytes_new_static(json.data(), json.size()));
   return jsc_value_new_string_from_bytes(contexto, bytes.get());
+}
+
+JSCValue* UltimaRespuesta::valor(JSCContext* contexto, std::string json) {
+  if (!valor_ || jsc_value_get_context(valor_.get()) != contexto || json != json_) {
+    valor_ = ObjetoG<JSCValue>::adoptar(respuesta_para_la_pagina(contexto, json));
+    json_ = std::move(json);
+  }
+  return valor_.get();
 }
 
 void fijar_tipo_contenido(WebKitURISchemeResponse* respuesta, SoupMessageHeaders* cabeceras, const char* tipo) {

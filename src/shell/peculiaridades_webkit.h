@@ -3,11 +3,13 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "shell/objeto_g.h"
 #include "shell/proxy_accesibilidad.h"
 
 // The WebKitGTK quirks this shell works around, each in one place, with when it can go.
@@ -20,6 +22,27 @@ namespace sendal::shell {
 // keeps member order in the page (the end-to-end test on info_privacidad's member order shows it); then
 // return that value here and drop the parsing in puente.js.
 [[nodiscard]] JSCValue* respuesta_para_la_pagina(JSCContext* contexto, std::string_view json);
+
+// Quirk (WebKitGTK 2.50): script messages and their replies live in one script context of the UI process,
+// which WebKit collects only every nine to ten minutes while the page polls; a new string for each reply
+// stays allocated until then, so the program's memory climbs some 350 KB and falls back, over and over, and
+// reads as a steady growth of 3 to 4 MB an hour in any shorter window. The page asks for the state every
+// second and, idle, gets the same text each time, so the value of the last answer is handed back while its
+// text and context stay the same. Only small answers are kept: a large one (the catalog) is not asked for
+// every second, and keeping it would hold megabytes. Window's thread only. It can go once the soak row of
+// bench/run shows the program's own growth within its target with a new value made for every reply.
+class UltimaRespuesta {
+ public:
+  [[nodiscard]] static bool guardable(const std::string& json) { return json.size() <= TAMANO_MAXIMO; }
+  // The value for `json`, which must be guardable; it stays valid until the next call.
+  [[nodiscard]] JSCValue* valor(JSCContext* contexto, std::string json);
+
+ private:
+  static constexpr std::size_t TAMANO_MAXIMO = 64 * 1024;
+
+  std::string json_;
+  ObjetoG<JSCValue> valor_;
+};
 
 // Quirk (WebKitGTK 2.50): a custom-scheme response whose headers are set refuses its style sheet in strict
 // mode unless the headers carry Content-Type, whatever webkit_uri_scheme_response_set_content_type says; and

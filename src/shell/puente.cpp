@@ -58,14 +58,14 @@ std::size_t fin_de_tramo(std::string_view resto) {
 
 // The next piece of a pending answer: its last piece as a string, which ends the answer and forgets it;
 // any other as {tramo, resto}, where resto names the answer for the page's next request.
-JSCValue* siguiente_tramo(JSCContext* contexto, RespuestasPendientes& pendientes,
+JSCValue* siguiente_tramo(JSCContext* contexto, MemoriaRespuestas& memoria,
                           std::map<std::uint64_t, RespuestaEnTramos>::iterator pendiente) {
   auto& [clave, respuesta] = *pendiente;
   const std::string_view resto = std::string_view(respuesta.texto).substr(respuesta.enviado);
   const std::size_t fin = fin_de_tramo(resto);
   JSCValue* tramo = respuesta_para_la_pagina(contexto, resto.substr(0, fin));
   if (fin == resto.size()) {
-    pendientes.respuestas.erase(pendiente);
+    memoria.en_tramos.erase(pendiente);
     return tramo;
   }
   respuesta.enviado += fin;
@@ -79,9 +79,13 @@ JSCValue* siguiente_tramo(JSCContext* contexto, RespuestasPendientes& pendientes
 
 // The page parses the JSON text of an answer as data (see puente.js); an error reaches it as its text.
 void contestar(JSCContext* contexto, WebKitScriptMessageReply* respuesta, RespuestaComando contenido,
-               RespuestasPendientes& pendientes) {
+               MemoriaRespuestas& memoria) {
   if (!contenido) {
     webkit_script_message_reply_return_error_message(respuesta, nulos_escapados(contenido.error()).c_str());
+    return;
+  }
+  if (UltimaRespuesta::guardable(*contenido)) {
+    webkit_script_message_reply_return_value(respuesta, memoria.ultima.valor(contexto, std::move(*contenido)));
     return;
   }
   if (contenido->size() <= TRAMO) {
@@ -89,25 +93,26 @@ void contestar(JSCContext* contexto, WebKitScriptMessageReply* respuesta, Respue
     webkit_script_message_reply_return_value(respuesta, valor.get());
     return;
   }
-  auto& respuestas = pendientes.respuestas;
-  if (respuestas.size() >= MAXIMO_PENDIENTES) respuestas.erase(respuestas.begin());
-  const auto pendiente = respuestas.emplace(++pendientes.ultima_clave, RespuestaEnTramos{std::move(*contenido)}).first;
-  const auto valor = ObjetoG<JSCValue>::adoptar(siguiente_tramo(contexto, pendientes, pendiente));
+  auto& en_tramos = memoria.en_tramos;
+  if (en_tramos.size() >= MAXIMO_PENDIENTES) en_tramos.erase(en_tramos.begin());
+  const auto pendiente = en_tramos.emplace(++memoria.ultima_clave, RespuestaEnTramos{std::move(*contenido)}).first;
+  const auto valor = ObjetoG<JSCValue>::adoptar(siguiente_tramo(contexto, memoria, pendiente));
   webkit_script_message_reply_return_value(respuesta, valor.get());
 }
 
 // An answer on its way from a command's thread to the window's, which alone may touch WebKit. It holds
-// the reply (WebKit keeps the page's promise pending until the reply is used) and the page's context.
+// the reply (WebKit keeps the page's promise pending until the reply is used), the page's context and
+// what the bridge keeps between replies, which only the window's thread touches.
 struct Entrega {
   RespuestaG respuesta;
   ObjetoG<JSCContext> contexto;
-  std::shared_ptr<RespuestasPendientes> pendientes;
+  std::shared_ptr<MemoriaRespuestas> memoria;
   RespuestaComando contenido = {};
 };
 
 gboolean entregar(gpointer datos) {
   auto& entrega = *static_cast<Entrega*>(datos);
-  contestar(entrega.contexto.get(), entrega.respuesta.get(), std::move(entrega.contenido), *entrega.pendientes);
+  contestar(entrega.contexto.get(), entrega.respuesta.get(), std::move(entrega.contenido), *entrega.memoria);
   return G_SOURCE_REMOVE;
 }
 
@@ -149,7 +154,7 @@ gboolean Puente::recibir(WebKitUserContentManager*, JSCValue* mensaje, WebKitScr
                          gpointer datos) {
   auto& puente = *static_cast<Puente*>(datos);
   if (auto inmediata = puente.atender(mensaje, respuesta)) {
-    contestar(jsc_value_get_context(mensaje), respuesta, std::move(*inmediata), *puente.pendientes_);
+    contestar(jsc_value_get_context(mensaje), respuesta, std::move(*inmediata), *puente.memoria_);
   }
   return TRUE;
 }
@@ -169,7 +174,7 @@ std::optional<RespuestaComando> Puente::atender(JSCValue* mensaje, WebKitScriptM
     if (!nombre || !argumentos) return rechazo({TipoErrorShell::MensajeInvalido});
     auto entrega = std::make_unique<Entrega>(
         RespuestaG::adoptar(webkit_script_message_reply_ref(respuesta)),
-        ObjetoG<JSCContext>::adoptar(JSC_CONTEXT(g_object_ref(jsc_value_get_context(mensaje)))), pendientes_);
+        ObjetoG<JSCContext>::adoptar(JSC_CONTEXT(g_object_ref(jsc_value_get_context(mensaje)))), memoria_);
     despachador_.enviar(std::move(*nombre), std::move(*argumentos),
                         [entrega = std::move(entrega)](RespuestaComando contenido) mutable {
                           entrega->contenido = std::move(contenido);
@@ -182,9 +187,10 @@ std::optional<RespuestaComando> Puente::atender(JSCValue* mensaje, WebKitScriptM
   if (tipo == "seguir") {
     // The next piece of an answer too large for one reply, named by the piece before it.
     const auto clave = propiedad_texto(mensaje, "respuesta");
-    const auto pendiente = clave ? buscar_pendiente(pendientes_->respuestas, *clave) : pendientes_->respuestas.end();
-    if (pendiente == pendientes_->respuestas.end()) return rechazo({TipoErrorShell::MensajeInvalido});
-    const auto valor = ObjetoG<JSCValue>::adoptar(siguiente_tramo(jsc_value_get_context(mensaje), *pendientes_, pendiente));
+    auto& en_tramos = memoria_->en_tramos;
+    const auto pendiente = clave ? buscar_pendiente(en_tramos, *clave) : en_tramos.end();
+    if (pendiente == en_tramos.end()) return rechazo({TipoErrorShell::MensajeInvalido});
+    const auto valor = ObjetoG<JSCValue>::adoptar(siguiente_tramo(jsc_value_get_context(mensaje), *memoria_, pendiente));
     webkit_script_message_reply_return_value(respuesta, valor.get());
     return std::nullopt;
   }

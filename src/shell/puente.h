@@ -11,6 +11,7 @@
 
 #include "shell/despachador.h"
 #include "shell/objeto_g.h"
+#include "shell/peculiaridades_webkit.h"
 #include "shell/registro_comandos.h"
 
 namespace sendal::shell {
@@ -22,10 +23,12 @@ struct RespuestaEnTramos {
   std::size_t enviado = 0;
 };
 
-// The answers whose later pieces the page has yet to ask for, each under a key never used before.
-struct RespuestasPendientes {
-  std::map<std::uint64_t, RespuestaEnTramos> respuestas;
+// What the bridge keeps between replies: the answers whose later pieces the page has yet to ask for, each
+// under a key never used before, and the last small answer's value.
+struct MemoriaRespuestas {
+  std::map<std::uint64_t, RespuestaEnTramos> en_tramos;
   std::uint64_t ultima_clave = 0;
+  UltimaRespuesta ultima;
 };
 
 // The native end of window.puente: registers the reply-capable message channel "puente" on the view's
@@ -49,7 +52,7 @@ class Puente {
   WebKitWebView* vista_;
   // Shared with the answers on their way back from the command threads, which may arrive after the bridge
   // has gone; only the window's thread touches it.
-  std::shared_ptr<RespuestasPendientes> pendientes_ = std::make_shared<RespuestasPendientes>();
+  std::shared_ptr<MemoriaRespuestas> memoria_ = std::make_shared<MemoriaRespuestas>();
   Despachador despachador_;
   ConexionSenal conexion_;  // after the dispatcher, so no call arrives once it is gone
 };
