@@ -13,8 +13,10 @@ Figures:
 - llamada_ms: median, over the calls, of `await puente.invocar("obtener_catalogo")` in the page, from
   the call to the parsed value: download, signature check, reading, the answer written, carried over the
   bridge and parsed by the page. The timed calls come after a first one, which is reported apart.
-- primera_ms: that first call, the first download since the program started, which also reads the
-  trusted roots and finds every process's memory fresh.
+- primera_ms: that first call, the first download since the program started, which finds every
+  process's memory fresh. It is made once the intro has handed over (no animation left on the page), as a
+  user's first click on the catalog button comes after it: during the hand-over's last second its frames
+  are painted on the CPU where there is no GPU, by the same threads that carry the answer.
 - pico_mib: the most the program's resident memory (its own process, where the command runs) rose above
   what it was before a call, during that call, the first one included (VmHWM after a reset, less VmRSS
   before).
@@ -84,6 +86,9 @@ def medir_llamadas(binario, veces):
         if not esperar(lambda: entorno.sesion.ejecutar("return document.getElementById('intro').hidden;"),
                        PLAZO_INTRO_S, paso=0.25):
             raise TimeoutError("la intro no termina")
+        if not esperar(lambda: entorno.sesion.ejecutar("return document.getAnimations().length === 0;"),
+                       PLAZO_INTRO_S, paso=0.25):
+            raise TimeoutError("la pagina no termina de animar la entrega de la intro")
         pid = entorno.pid_programa()
         tiempos, picos = [], []
         for _ in range(1 + veces):
