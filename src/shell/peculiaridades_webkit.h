@@ -24,9 +24,9 @@ namespace sendal::shell {
 [[nodiscard]] JSCValue* respuesta_para_la_pagina(JSCContext* contexto, std::string_view json);
 
 // Quirk (WebKitGTK 2.50): script messages and their replies live in one script context of the UI process,
-// which WebKit collects only rarely while the page polls; a new string for each reply stays allocated until
-// then, so the program's memory climbs and falls back in a long saw that any shorter window reads as steady
-// growth (the figures: docs/performance.md, "A window left open"). The page asks for the state every
+// which WebKit collects once, minutes after the start, and then not again while the page polls; a new
+// string for each reply stays allocated, so the program's memory climbs (the figures: docs/performance.md,
+// "A window left open"). The page asks for the state every
 // second and, idle, gets the same text each time, so the value of the last answer is handed back while its
 // text and context stay the same. Only small answers are kept: a large one (the catalog) is not asked for
 // every second, and keeping it would hold megabytes. Window's thread only. It can go once the soak row of
