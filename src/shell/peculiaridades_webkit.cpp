@@ -1,5 +1,6 @@
 #include "shell/peculiaridades_webkit.h"
 
+#include <JavaScriptCore/JSBase.h>
 #include <gio/gio.h>
 
 #include <utility>
@@ -49,6 +50,18 @@ JSCValue* UltimaRespuesta::valor(JSCContext* contexto, std::string json) {
     json_ = std::move(json);
   }
   return valor_.get();
+}
+
+void RecogidaPeriodica::contar(JSGlobalContextRef contexto) {
+  if (++mensajes_ < mensajes_por_aviso_) return;
+  mensajes_ = 0;
+  JSGarbageCollect(contexto);
+}
+
+JSGlobalContextRef contexto_de_mensajes(WebKitWebView* vista) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  return webkit_web_view_get_javascript_global_context(vista);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void fijar_tipo_contenido(WebKitURISchemeResponse* respuesta, SoupMessageHeaders* cabeceras, const char* tipo) {

@@ -24,11 +24,10 @@ namespace sendal::shell {
 [[nodiscard]] JSCValue* respuesta_para_la_pagina(JSCContext* contexto, std::string_view json);
 
 // Quirk (WebKitGTK 2.50): script messages and their replies live in one script context of the UI process,
-// which WebKit collects once, minutes after the start, and then not again while the page polls; a new
-// string for each reply stays allocated, so the program's memory climbs (the figures: docs/performance.md,
-// "A window left open"). The page asks for the state every
-// second and, idle, gets the same text each time, so the value of the last answer is handed back while its
-// text and context stay the same. Only small answers are kept: a large one (the catalog) is not asked for
+// which is seldom collected while the page polls (see RecogidaPeriodica); a new string for each reply stays
+// allocated until then, so the program's memory climbs (the figures: docs/performance.md, "A window left
+// open"). The page asks for the state every second and, idle, gets the same text each time, so the value of
+// the last answer is handed back while its text and context stay the same. Only small answers are kept: a large one (the catalog) is not asked for
 // every second, and keeping it would hold megabytes. Window's thread only. It can go once the soak row of
 // bench/run shows the program's own growth within its target with a new value made for every reply.
 class UltimaRespuesta {
@@ -43,6 +42,28 @@ class UltimaRespuesta {
   std::string json_;
   ObjetoG<JSCValue> valor_;
 };
+
+// Quirk (WebKitGTK 2.50.6): that context is collected when its own allocations call for it, and a page that
+// polls once a second allocates too little: it was collected once, some nine minutes after the start, and
+// not again in the next half hour (JSC_logGC=1), while every message's value stayed allocated and the
+// program's memory climbed by about 2.5 MB an hour. Telling its collector now and then that what it holds
+// may be garbage (JSGarbageCollect only hints; it collects nothing there and then) keeps it collecting
+// every few minutes, each time at about the size of its first collection. Window's thread only. It can go
+// once the soak row of bench/run shows the program's own growth within its target without it.
+class RecogidaPeriodica {
+ public:
+  explicit RecogidaPeriodica(unsigned mensajes_por_aviso) : mensajes_por_aviso_(mensajes_por_aviso) {}
+  // Counts one message that arrived in `contexto`; every `mensajes_por_aviso`-th tells its collector.
+  void contar(JSGlobalContextRef contexto);
+
+ private:
+  unsigned mensajes_por_aviso_;
+  unsigned mensajes_ = 0;
+};
+
+// The script context WebKit puts the page's messages in, which the API offers only through a deprecated
+// call.
+[[nodiscard]] JSGlobalContextRef contexto_de_mensajes(WebKitWebView* vista);
 
 // Quirk (WebKitGTK 2.50): a custom-scheme response whose headers are set refuses its style sheet in strict
 // mode unless the headers carry Content-Type, whatever webkit_uri_scheme_response_set_content_type says; and

@@ -153,6 +153,7 @@ Puente::Puente(WebKitWebView* vista, RegistroComandos registro)
 gboolean Puente::recibir(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMessageReply* respuesta,
                          gpointer datos) {
   auto& puente = *static_cast<Puente*>(datos);
+  puente.recogida_.contar(contexto_de_mensajes(puente.vista_));
   if (auto inmediata = puente.atender(mensaje, respuesta)) {
     contestar(jsc_value_get_context(mensaje), respuesta, std::move(*inmediata), *puente.memoria_);
   }

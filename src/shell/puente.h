@@ -53,6 +53,8 @@ class Puente {
   // Shared with the answers on their way back from the command threads, which may arrive after the bridge
   // has gone; only the window's thread touches it.
   std::shared_ptr<MemoriaRespuestas> memoria_ = std::make_shared<MemoriaRespuestas>();
+  // About once a minute while the page polls every second.
+  RecogidaPeriodica recogida_{60};
   Despachador despachador_;
   ConexionSenal conexion_;  // after the dispatcher, so no call arrives once it is gone
 };

@@ -228,7 +228,7 @@ class EntornoSendal:
         # holds the services it started, the accessibility bus among them.
         for proceso in (self._driver, self._bus, self._xvfb):
             if proceso is not None:
-                _terminar_grupo(proceso)
+                terminar_grupo(proceso)
         self._driver = self._bus = self._xvfb = None
         if self._registro is not None:
             self._registro.close()
@@ -289,43 +289,17 @@ class EntornoSendal:
         os.chmod(lanzador, 0o755)
         return lanzador
 
-    def _arrancar_avisando(self, nombre, orden, opcion, **opciones):
-        """Starts a server in a process group of its own that writes one line to the descriptor given with
-        `opcion` once it is ready; answers the process and that line."""
-        lector, escritor = os.pipe()
-        try:
-            proceso = subprocess.Popen(
-                [*orden, f"{opcion}{escritor}"], pass_fds=(escritor,), stdin=subprocess.DEVNULL,
-                stdout=self._registro, stderr=self._registro, start_new_session=True, **opciones)
-            os.close(escritor)
-            escritor = None
-            linea = b""
-            limite = time.monotonic() + 20
-            while not linea.endswith(b"\n"):
-                if not select.select([lector], [], [], max(0.0, limite - time.monotonic()))[0]:
-                    _terminar_grupo(proceso)
-                    raise TimeoutError(f"{nombre} no dice donde escucha")
-                trozo = os.read(lector, 256)
-                if not trozo:
-                    raise RuntimeError(f"{nombre} termino al arrancar")
-                linea += trozo
-            return proceso, linea.decode().strip()
-        finally:
-            os.close(lector)
-            if escritor is not None:
-                os.close(escritor)
-
     def _arrancar_xvfb(self):
-        self._xvfb, numero = self._arrancar_avisando(
-            "Xvfb", ["Xvfb", "-screen", "0", self.tamano_pantalla, "-nolisten", "tcp", "-displayfd"], "")
-        return ":" + numero
+        self._xvfb, pantalla = arrancar_xvfb(self._registro, self.tamano_pantalla)
+        return pantalla
 
     def _arrancar_driver(self, entorno):
         puerto = puerto_libre()
         if self.lector_pantalla:
             # The screen reader must reach the same bus, so it is started apart and its address kept.
-            self._bus, entorno["DBUS_SESSION_BUS_ADDRESS"] = self._arrancar_avisando(
-                "dbus-daemon", ["dbus-daemon", "--session", "--nofork"], "--print-address=", env=entorno)
+            self._bus, entorno["DBUS_SESSION_BUS_ADDRESS"] = arrancar_avisando(
+                "dbus-daemon", ["dbus-daemon", "--session", "--nofork"], "--print-address=", self._registro,
+                env=entorno)
             envoltorio = []
         else:
             # A session bus of its own, ended with the driver's group: otherwise D-Bus would start one for
@@ -428,6 +402,40 @@ def _leer(ruta):
         return ""
 
 
+def arrancar_avisando(nombre, orden, opcion, registro, **opciones):
+    """Starts a server in a process group of its own that writes one line to the descriptor given with
+    `opcion` once it is ready; its output goes to `registro`. Answers the process and that line."""
+    lector, escritor = os.pipe()
+    try:
+        proceso = subprocess.Popen(
+            [*orden, f"{opcion}{escritor}"], pass_fds=(escritor,), stdin=subprocess.DEVNULL,
+            stdout=registro, stderr=registro, start_new_session=True, **opciones)
+        os.close(escritor)
+        escritor = None
+        linea = b""
+        limite = time.monotonic() + 20
+        while not linea.endswith(b"\n"):
+            if not select.select([lector], [], [], max(0.0, limite - time.monotonic()))[0]:
+                terminar_grupo(proceso)
+                raise TimeoutError(f"{nombre} no dice donde escucha")
+            trozo = os.read(lector, 256)
+            if not trozo:
+                raise RuntimeError(f"{nombre} termino al arrancar")
+            linea += trozo
+        return proceso, linea.decode().strip()
+    finally:
+        os.close(lector)
+        if escritor is not None:
+            os.close(escritor)
+
+
+def arrancar_xvfb(registro, pantalla="1280x1024x24"):
+    """Xvfb on a free display: answers the process and its DISPLAY."""
+    proceso, numero = arrancar_avisando(
+        "Xvfb", ["Xvfb", "-screen", "0", pantalla, "-nolisten", "tcp", "-displayfd"], "", registro)
+    return proceso, ":" + numero
+
+
 def descendientes(pid):
     """(pid, command name) of every living process below `pid`, from /proc."""
     hijos = {}
@@ -452,7 +460,7 @@ def descendientes(pid):
     return encontrados
 
 
-def _terminar_grupo(proceso):
+def terminar_grupo(proceso):
     for senal, plazo in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
         try:
             os.killpg(proceso.pid, senal)
