@@ -58,22 +58,21 @@ std::size_t fin_de_tramo(std::string_view resto) {
 
 // The next piece of a pending answer: its last piece as a string, which ends the answer and forgets it;
 // any other as {tramo, resto}, where resto names the answer for the page's next request.
-JSCValue* siguiente_tramo(JSCContext* contexto, MemoriaRespuestas& memoria,
-                          std::map<std::uint64_t, RespuestaEnTramos>::iterator pendiente) {
+ObjetoG<JSCValue> siguiente_tramo(JSCContext* contexto, MemoriaRespuestas& memoria,
+                                  std::map<std::uint64_t, RespuestaEnTramos>::iterator pendiente) {
   auto& [clave, respuesta] = *pendiente;
   const std::string_view resto = std::string_view(respuesta.texto).substr(respuesta.enviado);
   const std::size_t fin = fin_de_tramo(resto);
-  JSCValue* tramo = respuesta_para_la_pagina(contexto, resto.substr(0, fin));
+  auto tramo = ObjetoG<JSCValue>::adoptar(respuesta_para_la_pagina(contexto, resto.substr(0, fin)));
   if (fin == resto.size()) {
     memoria.en_tramos.erase(pendiente);
     return tramo;
   }
   respuesta.enviado += fin;
-  JSCValue* objeto = jsc_value_new_object(contexto, nullptr, nullptr);
-  jsc_value_object_set_property(objeto, "tramo", tramo);
-  g_object_unref(tramo);
+  auto objeto = ObjetoG<JSCValue>::adoptar(jsc_value_new_object(contexto, nullptr, nullptr));
+  jsc_value_object_set_property(objeto.get(), "tramo", tramo.get());
   const auto nombre = ObjetoG<JSCValue>::adoptar(jsc_value_new_string(contexto, std::to_string(clave).c_str()));
-  jsc_value_object_set_property(objeto, "resto", nombre.get());
+  jsc_value_object_set_property(objeto.get(), "resto", nombre.get());
   return objeto;
 }
 
@@ -96,7 +95,7 @@ void contestar(JSCContext* contexto, WebKitScriptMessageReply* respuesta, Respue
   auto& en_tramos = memoria.en_tramos;
   if (en_tramos.size() >= MAXIMO_PENDIENTES) en_tramos.erase(en_tramos.begin());
   const auto pendiente = en_tramos.emplace(++memoria.ultima_clave, RespuestaEnTramos{std::move(*contenido)}).first;
-  const auto valor = ObjetoG<JSCValue>::adoptar(siguiente_tramo(contexto, memoria, pendiente));
+  const auto valor = siguiente_tramo(contexto, memoria, pendiente);
   webkit_script_message_reply_return_value(respuesta, valor.get());
 }
 
@@ -191,7 +190,7 @@ std::optional<RespuestaComando> Puente::atender(JSCValue* mensaje, WebKitScriptM
     auto& en_tramos = memoria_->en_tramos;
     const auto pendiente = clave ? buscar_pendiente(en_tramos, *clave) : en_tramos.end();
     if (pendiente == en_tramos.end()) return rechazo({TipoErrorShell::MensajeInvalido});
-    const auto valor = ObjetoG<JSCValue>::adoptar(siguiente_tramo(jsc_value_get_context(mensaje), *memoria_, pendiente));
+    const auto valor = siguiente_tramo(jsc_value_get_context(mensaje), *memoria_, pendiente);
     webkit_script_message_reply_return_value(respuesta, valor.get());
     return std::nullopt;
   }
