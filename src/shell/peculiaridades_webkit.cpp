@@ -64,6 +64,8 @@ JSGlobalContextRef contexto_de_mensajes(WebKitWebView* vista) {
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
+void recoger_monton_entero() { g_setenv("JSC_useGenerationalGC", "false", FALSE); }
+
 void fijar_tipo_contenido(WebKitURISchemeResponse* respuesta, SoupMessageHeaders* cabeceras, const char* tipo) {
   webkit_uri_scheme_response_set_content_type(respuesta, tipo);
   soup_message_headers_append(cabeceras, "Content-Type", (std::string(tipo) + "; charset=utf-8").c_str());

@@ -65,6 +65,17 @@ class RecogidaPeriodica {
 // call.
 [[nodiscard]] JSGlobalContextRef contexto_de_mensajes(WebKitWebView* vista);
 
+// Quirk (WebKitGTK 2.50.6): while the page polls, its own process collects the page's script heap every
+// 10–30 s, but after the first minutes only its young part (JSC_logGC=1); what a poll leaves in the older
+// part stays, and the process grew 2–4 MB an hour, in WebKit's allocator rather than in the script heap
+// itself. Collecting the whole heap each time, a heap of one or two megabytes, keeps it flat at no cost
+// that shows (docs/performance.md, "A window left open"). JavaScriptCore takes that option only from its
+// process's environment, which the page's process inherits; a value already set is kept. Main thread,
+// before the first page process starts (and before the program's own script engine starts, so both
+// collect the same way). It can go once the soak row of bench/run shows the web process's growth within
+// its target without it.
+void recoger_monton_entero();
+
 // Quirk (WebKitGTK 2.50): a custom-scheme response whose headers are set refuses its style sheet in strict
 // mode unless the headers carry Content-Type, whatever webkit_uri_scheme_response_set_content_type says; and
 // that call wants a bare MIME type (with "; charset=utf-8" the style sheet is refused too). So the bare type

@@ -91,6 +91,7 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   if (!aislamiento) std::cerr << "la pagina se muestra sin aislamiento: " << texto(aislamiento.error()) << '\n';
   // The page keeps nothing between runs, so WebKit keeps its website data in memory too: no cache,
   // cookie or HSTS files beside the user's data, and a test run sees nothing of an earlier one.
+  recoger_monton_entero();
   const auto datos = ObjetoG<WebKitWebsiteDataManager>::adoptar(webkit_website_data_manager_new_ephemeral());
   const auto contexto =
       ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new_with_website_data_manager(datos.get()));
