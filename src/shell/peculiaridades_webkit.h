@@ -70,10 +70,10 @@ class RecogidaPeriodica {
 // part stays, and the process grew 2–4 MB an hour, in WebKit's allocator rather than in the script heap
 // itself. Collecting the whole heap each time, a heap of one or two megabytes, keeps it flat at no cost
 // that shows (docs/performance.md, "A window left open"). JavaScriptCore takes that option only from its
-// process's environment, which the page's process inherits; a value already set is kept. Main thread,
-// before the first page process starts (and before the program's own script engine starts, so both
-// collect the same way). It can go once the soak row of bench/run shows the web process's growth within
-// its target without it.
+// process's environment, which the page's process inherits; a value already set is kept. Call it first,
+// before any other thread starts (setenv is not safe beside another thread's getenv), and so before the
+// program's own script engine starts too, which then collects the same way. It can go once the soak row
+// of bench/run shows the web process's growth within its target without it.
 void recoger_monton_entero();
 
 // Quirk (WebKitGTK 2.50): a custom-scheme response whose headers are set refuses its style sheet in strict

@@ -71,6 +71,8 @@ ObjetoG<GtkWindow> crear_ventana(const ConfiguracionVentana& configuracion, GtkW
 
 std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracion,
                                           std::function<Preparacion()> preparar) {
+  // First, while no other thread can read the environment.
+  recoger_monton_entero();
   // The program name becomes the window class (and the Wayland app id), so desktops match the application.
   g_set_prgname(configuracion.identificador.c_str());
   g_set_application_name(configuracion.nombre.c_str());
@@ -91,7 +93,6 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   if (!aislamiento) std::cerr << "la pagina se muestra sin aislamiento: " << texto(aislamiento.error()) << '\n';
   // The page keeps nothing between runs, so WebKit keeps its website data in memory too: no cache,
   // cookie or HSTS files beside the user's data, and a test run sees nothing of an earlier one.
-  recoger_monton_entero();
   const auto datos = ObjetoG<WebKitWebsiteDataManager>::adoptar(webkit_website_data_manager_new_ephemeral());
   const auto contexto =
       ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new_with_website_data_manager(datos.get()));
