@@ -67,7 +67,7 @@ class RecogidaPeriodica {
 
 // Quirk (WebKitGTK 2.50.6): while the page polls, its own process collects the page's script heap every
 // 10–30 s, but after the first minutes only its young part (JSC_logGC=1); what a poll leaves in the older
-// part stays, and the process grew 2–4 MB an hour, in WebKit's allocator rather than in the script heap
+// part stays, and the process grew 2–4 MB an hour, outside glibc's heaps and mostly outside the script heap
 // itself. Collecting the whole heap each time, a heap of one or two megabytes, keeps it flat at no cost
 // that shows (docs/performance.md, "A window left open"). JavaScriptCore takes that option only from its
 // process's environment, which the page's process inherits; a value already set is kept. Call it first,
