@@ -27,9 +27,10 @@ namespace sendal::shell {
 // which is seldom collected while the page polls (see RecogidaPeriodica); a new string for each reply stays
 // allocated until then, so the program's memory climbs (the figures: docs/performance.md, "A window left
 // open"). The page asks for the state every second and, idle, gets the same text each time, so the value of
-// the last answer is handed back while its text and context stay the same. Only small answers are kept: a large one (the catalog) is not asked for
-// every second, and keeping it would hold megabytes. Window's thread only. It can go once the soak row of
-// bench/run shows the program's own growth within its target with a new value made for every reply.
+// the last answer is handed back while its text and context stay the same. Only small answers are kept: a
+// large one (the catalog) is not asked for every second, and keeping it would hold megabytes. Window's
+// thread only. It can go once the soak row of bench/run shows the program's own growth within its target
+// with a new value made for every reply.
 class UltimaRespuesta {
  public:
   [[nodiscard]] static bool guardable(const std::string& json) { return json.size() <= TAMANO_MAXIMO; }
@@ -44,12 +45,13 @@ class UltimaRespuesta {
 };
 
 // Quirk (WebKitGTK 2.50.6): that context is collected when its own allocations call for it, and a page that
-// polls once a second allocates too little: it was collected once, some nine minutes after the start, and
-// not again in the next half hour (JSC_logGC=1), while every message's value stayed allocated and the
-// program's memory climbed by about 2.5 MB an hour. Telling its collector now and then that what it holds
-// may be garbage (JSGarbageCollect only hints; it collects nothing there and then) keeps it collecting
-// every few minutes, each time at about the size of its first collection. Window's thread only. It can go
-// once the soak row of bench/run shows the program's own growth within its target without it.
+// polls once a second allocates too little: under JSC_logGC=1 it was collected once, minutes after the
+// start, and then not again for as long as it was watched, while every message's value stayed allocated
+// and the program's memory climbed (docs/performance.md, "A window left open"). Telling its collector now
+// and then that what it holds may be garbage (JSGarbageCollect only hints; it collects nothing there and
+// then) keeps it collecting every few minutes, each time at about the size of its first collection.
+// Window's thread only. It can go once the soak row of bench/run shows the program's own growth within its
+// target without it.
 class RecogidaPeriodica {
  public:
   explicit RecogidaPeriodica(unsigned mensajes_por_aviso) : mensajes_por_aviso_(mensajes_por_aviso) {}
@@ -66,10 +68,10 @@ class RecogidaPeriodica {
 [[nodiscard]] JSGlobalContextRef contexto_de_mensajes(WebKitWebView* vista);
 
 // Quirk (WebKitGTK 2.50.6): while the page polls, its own process collects the page's script heap every
-// 10–30 s, but after the first minutes only its young part (JSC_logGC=1); what a poll leaves in the older
-// part stays, and the process grew 2–4 MB an hour, outside glibc's heaps and mostly outside the script heap
-// itself. Collecting the whole heap each time, a heap of one or two megabytes, keeps it flat at no cost
-// that shows (docs/performance.md, "A window left open"). JavaScriptCore takes that option only from its
+// few seconds, but after the first minutes only its young generation (JSC_logGC=1); what a poll leaves in
+// the older one stays, and the process grows, outside glibc's heaps and mostly outside the script heap
+// itself. Collecting the whole of a heap this small each time keeps the process flat at no cost that shows
+// (the figures: docs/performance.md, "A window left open"). JavaScriptCore takes that option only from its
 // process's environment, which the page's process inherits; a value already set is kept. Call it first,
 // before any other thread starts (setenv is not safe beside another thread's getenv), and so before the
 // program's own script engine starts too, which then collects the same way. It can go once the soak row

@@ -40,8 +40,8 @@ gboolean recibir(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMessa
   return TRUE;
 }
 
-// Nothing holds a message's value once it has been answered, yet without the hints WebKit 2.50.6 freed the
-// first one only after some 3,000 messages of this page (2,400 at a message every 20 ms, a minute in).
+// Nothing holds a message's value once it has been answered, yet without the hints WebKit 2.50.6 frees the
+// first one only after several times the bound below (docs/performance.md, "A window left open").
 TEST(RecogidaPeriodica, LosMensajesDeLaPaginaSeRecogenAlAvisar) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   const auto gestor = ObjetoG<WebKitUserContentManager>::adoptar(webkit_user_content_manager_new());
