@@ -1,6 +1,5 @@
 #include "shell/peculiaridades_webkit.h"
 
-#include <JavaScriptCore/JSBase.h>
 #include <gio/gio.h>
 
 #include <utility>
@@ -42,26 +41,6 @@ std::optional<std::string> direccion_bus_accesibilidad() {
 JSCValue* respuesta_para_la_pagina(JSCContext* contexto, std::string_view json) {
   const auto bytes = BytesG::adoptar(g_bytes_new_static(json.data(), json.size()));
   return jsc_value_new_string_from_bytes(contexto, bytes.get());
-}
-
-JSCValue* UltimaRespuesta::valor(JSCContext* contexto, std::string json) {
-  if (!valor_ || jsc_value_get_context(valor_.get()) != contexto || json != json_) {
-    valor_ = ObjetoG<JSCValue>::adoptar(respuesta_para_la_pagina(contexto, json));
-    json_ = std::move(json);
-  }
-  return valor_.get();
-}
-
-void RecogidaPeriodica::contar(JSGlobalContextRef contexto) {
-  if (++mensajes_ < mensajes_por_aviso_) return;
-  mensajes_ = 0;
-  JSGarbageCollect(contexto);
-}
-
-JSGlobalContextRef contexto_de_mensajes(WebKitWebView* vista) {
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  return webkit_web_view_get_javascript_global_context(vista);
-  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void recoger_monton_entero() { g_setenv("JSC_useGenerationalGC", "false", FALSE); }

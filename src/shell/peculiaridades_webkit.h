@@ -3,7 +3,6 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -23,59 +22,18 @@ namespace sendal::shell {
 // return that value here and drop the parsing in puente.js.
 [[nodiscard]] JSCValue* respuesta_para_la_pagina(JSCContext* contexto, std::string_view json);
 
-// Quirk (WebKitGTK 2.50): script messages and their replies live in one script context of the UI process,
-// which is seldom collected while the page polls (see RecogidaPeriodica); a new string for each reply stays
-// allocated until then, so the program's memory climbs (the figures: docs/performance.md, "A window left
-// open"). The page asks for the state every second and, idle, gets the same text each time, so the value of
-// the last answer is handed back while its text and context stay the same. Only small answers are kept: a
-// large one (the catalog) is not asked for every second, and keeping it would hold megabytes. Window's
-// thread only. It can go once the soak row of bench/run shows the program's own growth within its target
-// with a new value made for every reply.
-class UltimaRespuesta {
- public:
-  [[nodiscard]] static bool guardable(const std::string& json) { return json.size() <= TAMANO_MAXIMO; }
-  // The value for `json`, which must be guardable; it stays valid until the next call.
-  [[nodiscard]] JSCValue* valor(JSCContext* contexto, std::string json);
-
- private:
-  static constexpr std::size_t TAMANO_MAXIMO = 64 * 1024;
-
-  std::string json_;
-  ObjetoG<JSCValue> valor_;
-};
-
-// Quirk (WebKitGTK 2.50.6): that context is collected when its own allocations call for it, and a page that
-// polls once a second allocates too little: under JSC_logGC=1 it was collected once, minutes after the
-// start, and then not again for as long as it was watched, while every message's value stayed allocated
-// and the program's memory climbed (docs/performance.md, "A window left open"). Telling its collector now
-// and then that what it holds may be garbage (JSGarbageCollect only hints; it collects nothing there and
-// then) keeps it collecting every few minutes, each time at about the size of its first collection.
-// Window's thread only. It can go once the soak row of bench/run shows the program's own growth within its
-// target without it.
-class RecogidaPeriodica {
- public:
-  explicit RecogidaPeriodica(unsigned mensajes_por_aviso) : mensajes_por_aviso_(mensajes_por_aviso) {}
-  // Counts one message that arrived in `contexto`; every `mensajes_por_aviso`-th tells its collector.
-  void contar(JSGlobalContextRef contexto);
-
- private:
-  unsigned mensajes_por_aviso_;
-  unsigned mensajes_ = 0;
-};
-
-// The script context WebKit puts the page's messages in, which the API offers only through a deprecated
-// call.
-[[nodiscard]] JSGlobalContextRef contexto_de_mensajes(WebKitWebView* vista);
-
 // Quirk (WebKitGTK 2.50.6): while the page polls, its own process collects the page's script heap every
 // few seconds, but after the first minutes only its young generation (JSC_logGC=1); what a poll leaves in
 // the older one stays, and the process grows, outside glibc's heaps and mostly outside the script heap
-// itself. Collecting the whole of a heap this small each time keeps the process flat at no cost that shows
-// (the figures: docs/performance.md, "A window left open"). JavaScriptCore takes that option only from its
-// process's environment, which the page's process inherits; a value already set is kept. Call it first,
-// before any other thread starts (setenv is not safe beside another thread's getenv), and so before the
-// program's own script engine starts too, which then collects the same way. It can go once the soak row
-// of bench/run shows the web process's growth within its target without it.
+// itself. In the program's own process, the script context WebKit puts the page's messages and their
+// replies in was collected once, minutes after the start, and then not again for as long as it was
+// watched, so every message stayed allocated there; collecting whole, it is collected every few minutes.
+// Whole collections keep both processes flat at no cost that shows (the figures: docs/performance.md, "A
+// window left open"). JavaScriptCore takes that option only from its process's environment, which the
+// page's process inherits; a value already set is kept. Call it first, before any other thread starts
+// (setenv is not safe beside another thread's getenv), and so before the program's own script engine
+// starts. It can go once the soak row of bench/run shows both processes' growth within their targets
+// without it.
 void recoger_monton_entero();
 
 // Quirk (WebKitGTK 2.50): a custom-scheme response whose headers are set refuses its style sheet in strict

@@ -83,10 +83,6 @@ void contestar(JSCContext* contexto, WebKitScriptMessageReply* respuesta, Respue
     webkit_script_message_reply_return_error_message(respuesta, nulos_escapados(contenido.error()).c_str());
     return;
   }
-  if (UltimaRespuesta::guardable(*contenido)) {
-    webkit_script_message_reply_return_value(respuesta, memoria.ultima.valor(contexto, std::move(*contenido)));
-    return;
-  }
   if (contenido->size() <= TRAMO) {
     const auto valor = ObjetoG<JSCValue>::adoptar(respuesta_para_la_pagina(contexto, *contenido));
     webkit_script_message_reply_return_value(respuesta, valor.get());
@@ -152,7 +148,6 @@ Puente::Puente(WebKitWebView* vista, RegistroComandos registro)
 gboolean Puente::recibir(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMessageReply* respuesta,
                          gpointer datos) {
   auto& puente = *static_cast<Puente*>(datos);
-  puente.recogida_.contar(contexto_de_mensajes(puente.vista_));
   if (auto inmediata = puente.atender(mensaje, respuesta)) {
     contestar(jsc_value_get_context(mensaje), respuesta, std::move(*inmediata), *puente.memoria_);
   }

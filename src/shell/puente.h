@@ -11,7 +11,6 @@
 
 #include "shell/despachador.h"
 #include "shell/objeto_g.h"
-#include "shell/peculiaridades_webkit.h"
 #include "shell/registro_comandos.h"
 
 namespace sendal::shell {
@@ -24,11 +23,10 @@ struct RespuestaEnTramos {
 };
 
 // What the bridge keeps between replies: the answers whose later pieces the page has yet to ask for, each
-// under a key never used before, and the last small answer's value.
+// under a key never used before.
 struct MemoriaRespuestas {
   std::map<std::uint64_t, RespuestaEnTramos> en_tramos;
   std::uint64_t ultima_clave = 0;
-  UltimaRespuesta ultima;
 };
 
 // The native end of window.puente: registers the reply-capable message channel "puente" on the view's
@@ -53,8 +51,6 @@ class Puente {
   // Shared with the answers on their way back from the command threads, which may arrive after the bridge
   // has gone; only the window's thread touches it.
   std::shared_ptr<MemoriaRespuestas> memoria_ = std::make_shared<MemoriaRespuestas>();
-  // About once a minute while the page polls every second.
-  RecogidaPeriodica recogida_{60};
   Despachador despachador_;
   ConexionSenal conexion_;  // after the dispatcher, so no call arrives once it is gone
 };
