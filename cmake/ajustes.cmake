@@ -70,4 +70,7 @@ if(NOT SENDAL_RAICES_EXTRA STREQUAL "")
   sendal_leer_archivo("${SENDAL_RAICES_EXTRA}" SENDAL_RAICES_EXTRA_TEXTO)
 endif()
 
+include(GNUInstallDirs)
+set(SENDAL_DIR_PAGINA_WEB "${CMAKE_INSTALL_FULL_LIBDIR}/sendal/pagina-web")
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/ajustes.h.in ${CMAKE_BINARY_DIR}/generado/ajustes.h @ONLY)

@@ -8,6 +8,7 @@
 #include "ajustes.h"
 #include "lib/comandos.h"
 #include "lib/directorio_datos.h"
+#include "lib/directorio_pagina_web.h"
 #include "lib/preparar_aplicacion.h"
 #include "lib/proxy_elegido.h"
 #include "shell/shell.h"
@@ -30,6 +31,7 @@ shell::ConfiguracionShell configuracion_shell() {
                   .pagina = "index.html",
                   // The page's --fondo (ui/styles.css): the window is never lighter than the page it waits for.
                   .fondo = "#05080D"},
+      .modulo_pagina = directorio_pagina_web(),
   };
 }
 

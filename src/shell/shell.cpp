@@ -15,6 +15,7 @@
 #include "shell/aislamiento.h"
 #include "shell/ajustes_vista.h"
 #include "shell/automatizacion.h"
+#include "shell/barrido_memoria.h"
 #include "shell/error_shell.h"
 #include "shell/esquema_app.h"
 #include "shell/guardia_navegacion.h"
@@ -73,6 +74,8 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
                                           std::function<Preparacion()> preparar) {
   // First, while no other thread can read the environment.
   recoger_monton_entero();
+  // This process's allocator; the page's process gets the same from its module.
+  espaciar_barrido_memoria();
   // The program name becomes the window class (and the Wayland app id), so desktops match the application.
   g_set_prgname(configuracion.identificador.c_str());
   g_set_application_name(configuracion.nombre.c_str());
@@ -97,6 +100,10 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   const auto contexto =
       ObjetoG<WebKitWebContext>::adoptar(webkit_web_context_new_with_website_data_manager(datos.get()));
   webkit_web_context_set_sandbox_enabled(contexto.get(), aislamiento.has_value());
+  // WebKit lets the sandboxed page's process read this directory.
+  if (configuracion.modulo_pagina) {
+    webkit_web_context_set_web_extensions_directory(contexto.get(), configuracion.modulo_pagina->c_str());
+  }
   // Unconfined, the page's process reaches the accessibility bus by itself.
   std::optional<ProxyAccesibilidad> accesibilidad;
   if (aislamiento) {

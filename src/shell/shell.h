@@ -1,7 +1,9 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/registro_comandos.h"
@@ -22,6 +24,9 @@ struct ConfiguracionShell {
   std::string nombre;              // the name desktops show for the application
   std::string politica_contenido;  // Content-Security-Policy sent with every page file
   ConfiguracionVentana ventana;
+  // The directory of the module WebKit loads into each page process (extension_pagina.cpp); none: the
+  // page's process runs without it.
+  std::optional<std::filesystem::path> modulo_pagina;
 };
 
 // What the start-up hook gives the shell: the command registry, or why the application must not start.
