@@ -58,7 +58,7 @@ void fijar_tipo_contenido(WebKitURISchemeResponse* respuesta, SoupMessageHeaders
     WebKitWebContext* contexto, std::string_view identificador);
 
 // One more quirk (WebKitGTK 2.50.6) lives apart, since the page's process loads it too: WebKit's allocator
-// wakes five to nine times a second while the page polls (espaciar_barrido_memoria in barrido_memoria.h).
+// wakes several times a second while the page polls (espaciar_barrido_memoria in barrido_memoria.h).
 
 // Two quirks of WebKitGTK 2.50's accessibility tree are worked around in the page itself (ui/); the end-to-end
 // test that reads the window through AT-SPI (prueba_lector_pantalla.py) shows, with the workaround undone,
