@@ -15,7 +15,8 @@ Figures, per process (the program, WebKit's web and network processes, the core 
 - kib_por_hora: the slope of the least-squares line through the samples taken after the first
   ASENTAMIENTO_S seconds (the page's first minute fills caches once), in kB per hour;
 - cpu_pct: user + system time, with the children it has reaped (the statistics queries of a connected
-  program), over the last VENTANA_CPU_S seconds, in percent of one core.
+  program), over the last VENTANA_CPU_S seconds, in percent of one core; despertares_por_s: the
+  wakeups a second of its threads over the same seconds (voluntary context switches).
 Run this inside a network namespace with only loopback up (bench/run does).
 """
 
@@ -28,6 +29,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from entorno import EntornoSendal, descendientes, esperar  # noqa: E402
+from uso_proceso import cpu_s, despertares, despertares_entre  # noqa: E402
 
 PLAZO_INTRO_S = 30
 ASENTAMIENTO_S = 120
@@ -46,14 +48,6 @@ def anonimo_kib(pid):
             if linea.startswith("Anonymous:"):
                 return int(linea.split()[1])
     raise ValueError(f"sin Anonymous: en /proc/{pid}/smaps_rollup")
-
-
-def cpu_s(pid):
-    """User and system time of the process and of the children it has reaped, in seconds."""
-    with open(f"/proc/{pid}/stat") as archivo:
-        texto = archivo.read()
-    campos = texto[texto.rindex(")") + 2:].split()
-    return sum(int(campos[k]) for k in range(11, 15)) / os.sysconf("SC_CLK_TCK")
 
 
 def pendiente_por_hora(muestras):
@@ -125,19 +119,21 @@ def remojar(binario, segundos, intervalo, conectado, variables):
                 break
             if not cpu_final and ahora + intervalo > inicio_cpu:
                 time.sleep(max(0.0, inicio_cpu - time.monotonic()))
-                cpu_final = {pid: (time.monotonic(), cpu_s(pid)) for pid in vivos}
+                cpu_final = {pid: (time.monotonic(), cpu_s(pid), despertares(pid)) for pid in vivos}
             siguiente = min(siguiente + intervalo, fin)
             time.sleep(max(0.0, siguiente - time.monotonic()))
         figuras = {}
         for pid, nombre in vivos.items():
-            t0, c0 = cpu_final[pid]
+            t0, c0, d0 = cpu_final[pid]
+            transcurrido = time.monotonic() - t0
             serie = muestras[pid]
             figuras[f"{nombre} {pid}"] = {
                 "nombre": nombre,
                 "anonimo_kib": [v for _, v in serie],
                 "tiempos_s": [round(t) for t, _ in serie],
                 "kib_por_hora": pendiente_por_hora([(t, v) for t, v in serie if t >= ASENTAMIENTO_S]),
-                "cpu_pct": 100 * (cpu_s(pid) - c0) / (time.monotonic() - t0),
+                "cpu_pct": 100 * (cpu_s(pid) - c0) / transcurrido,
+                "despertares_por_s": despertares_entre(d0, despertares(pid)) / transcurrido,
             }
         if procesos(entorno).keys() != vivos.keys():
             raise RuntimeError(f"el arbol de procesos cambio: {vivos} → {procesos(entorno)}")

@@ -14,7 +14,8 @@ Figures, for the program and the static copy:
 - memoria_mib: proportional set size (PSS) of the process and all its descendants (WebKit's web and
   network processes), 10 s after the intro has gone;
 - cpu_pct: user + system time of that process tree (with the children it reaps) over the next 60 s, in
-  percent of one core; cpu_por_proceso: the same by process name.
+  percent of one core; cpu_por_proceso: the same by process name; despertares_por_s: the wakeups a
+  second of each process name's threads over the same 60 s (voluntary context switches).
 For the bare MiniBrowser, memoria_mib and cpu_pct, counted from its page's load instead of the intro.
 
 The program is driven through WebKitWebDriver, as the end-to-end tests do; MiniBrowser ignores the
@@ -42,6 +43,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from entorno import EntornoSendal, esperar  # noqa: E402
 from webdriver import ErrorScript  # noqa: E402
+from uso_proceso import cpu_s, despertares, despertares_entre  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 TRAS_INTRO_S = 10
@@ -104,29 +106,25 @@ def pss_mib(pids):
     return total_kib / 1024
 
 
-def cpu_s(pid):
-    """User and system time of the process and of the children it has reaped, in seconds."""
-    campos = _campos_stat(pid)[1]
-    tics = sum(int(campos[k]) for k in range(11, 15))  # utime, stime, cutime, cstime: fields 14 to 17 of proc(5)
-    return tics / os.sysconf("SC_CLK_TCK")
-
-
 def medir_reposo(raiz):
     """Memory 10 s after the intro has gone, then CPU over the next REPOSO_S seconds, in all and by process
     name (the processes of one name added up); nothing else touches the window."""
     time.sleep(TRAS_INTRO_S)
     procesos = arbol(raiz)
     memoria = pss_mib(procesos)
-    antes = {pid: cpu_s(pid) for pid in procesos}
+    antes = {pid: (cpu_s(pid), despertares(pid)) for pid in procesos}
     inicio = time.monotonic()
     time.sleep(REPOSO_S)
-    despues = {pid: cpu_s(pid) for pid in procesos}
+    despues = {pid: (cpu_s(pid), despertares(pid)) for pid in procesos}
     transcurrido = time.monotonic() - inicio
-    por_proceso = {}
+    por_proceso, despertares_por_proceso = {}, {}
     for pid in procesos:
         nombre = _campos_stat(pid)[0]
-        por_proceso[nombre] = por_proceso.get(nombre, 0) + 100 * (despues[pid] - antes[pid]) / transcurrido
+        por_proceso[nombre] = por_proceso.get(nombre, 0) + 100 * (despues[pid][0] - antes[pid][0]) / transcurrido
+        despertares_por_proceso[nombre] = (despertares_por_proceso.get(nombre, 0)
+                                           + despertares_entre(antes[pid][1], despues[pid][1]) / transcurrido)
     return {"memoria_mib": memoria, "cpu_pct": sum(por_proceso.values()), "cpu_por_proceso": por_proceso,
+            "despertares_por_s": despertares_por_proceso,
             "procesos": nombres(procesos)}
 
 
