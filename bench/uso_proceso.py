@@ -3,12 +3,17 @@
 import os
 
 
-def cpu_s(pid):
-    """User and system time of the process and of the children it has reaped, in seconds."""
+def campos_stat(pid):
+    """The command name of /proc/<pid>/stat and the fields after it, numbered from 3 in proc(5)."""
     with open(f"/proc/{pid}/stat") as archivo:
         texto = archivo.read()
-    # The command name is in parentheses and may hold spaces; the fields after it are numbered from 3.
-    campos = texto[texto.rindex(")") + 2:].split()
+    # The command name is in parentheses and may hold spaces.
+    return texto[texto.index("(") + 1:texto.rindex(")")], texto[texto.rindex(")") + 2:].split()
+
+
+def cpu_s(pid):
+    """User and system time of the process and of the children it has reaped, in seconds."""
+    campos = campos_stat(pid)[1]
     return sum(int(campos[k]) for k in range(11, 15)) / os.sysconf("SC_CLK_TCK")  # fields 14 to 17 of proc(5)
 
 

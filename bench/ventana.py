@@ -43,7 +43,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from entorno import EntornoSendal, esperar  # noqa: E402
 from webdriver import ErrorScript  # noqa: E402
-from uso_proceso import cpu_s, despertares, despertares_entre  # noqa: E402
+from uso_proceso import campos_stat, cpu_s, despertares, despertares_entre  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 TRAS_INTRO_S = 10
@@ -67,21 +67,13 @@ os.execv({binario!r}, [{binario!r}, *sys.argv[1:]])
 
 # --- the process tree in /proc ---------------------------------------------------------------------------
 
-def _campos_stat(pid):
-    with open(f"/proc/{pid}/stat") as archivo:
-        texto = archivo.read()
-    # The command name is in parentheses and may hold spaces; the fields after it are numbered from 3.
-    nombre = texto[texto.index("(") + 1:texto.rindex(")")]
-    return nombre, texto[texto.rindex(")") + 2:].split()
-
-
 def arbol(raiz):
     """The pid `raiz` and all its live descendants."""
     hijos = {}
     for entrada in os.listdir("/proc"):
         if entrada.isdigit():
             try:
-                hijos.setdefault(int(_campos_stat(entrada)[1][1]), []).append(int(entrada))
+                hijos.setdefault(int(campos_stat(entrada)[1][1]), []).append(int(entrada))
             except (FileNotFoundError, ProcessLookupError):
                 continue
     pendientes, todos = [raiz], []
@@ -93,7 +85,7 @@ def arbol(raiz):
 
 
 def nombres(pids):
-    return sorted(_campos_stat(pid)[0] for pid in pids)
+    return sorted(campos_stat(pid)[0] for pid in pids)
 
 
 def pss_mib(pids):
@@ -119,7 +111,7 @@ def medir_reposo(raiz):
     transcurrido = time.monotonic() - inicio
     por_proceso, despertares_por_proceso = {}, {}
     for pid in procesos:
-        nombre = _campos_stat(pid)[0]
+        nombre = campos_stat(pid)[0]
         por_proceso[nombre] = por_proceso.get(nombre, 0) + 100 * (despues[pid][0] - antes[pid][0]) / transcurrido
         despertares_por_proceso[nombre] = (despertares_por_proceso.get(nombre, 0)
                                            + despertares_entre(antes[pid][1], despues[pid][1]) / transcurrido)
