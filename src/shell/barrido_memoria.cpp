@@ -7,7 +7,7 @@
 namespace sendal::shell {
 namespace {
 
-constexpr double PERIODO_BARRIDO_MS = 1000.0;
+constexpr double PERIODO_BARRIDO_MS = 3000.0;
 
 }  // namespace
 

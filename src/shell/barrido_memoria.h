@@ -7,8 +7,8 @@ namespace sendal::shell {
 // finds nothing. The page asks for the state every second and each poll frees a little in both processes,
 // so each scavenger never sleeps, and its rounds are a good part of the idle window's CPU (the figures:
 // docs/performance.md, "The scavengers' tick"). The period is a variable the allocator exports and reads
-// on every round; one round a second, as the poll, gives the same memory back within about a second and
-// wakes each process once. The program calls this for itself and the page's process through the module
+// on every round; one round every three seconds gives the same memory back within three seconds and
+// wakes each process once for every three polls. The program calls this for itself and the page's process through the module
 // WebKit loads into it (extension_pagina.cpp). Does nothing where the allocator has no such variable. It
 // can go once the scavenger no longer wakes several times a second in an idle window (per-thread
 // wakeups, as that section measures them).

@@ -1,6 +1,6 @@
-"""The allocator's scavenger runs once a second, not ten times, in the program and in its sandboxed page
-process: the program sets the period for itself, and the module WebKit loads from beside the program
-sets it in the page's process. The period is read from each process's memory."""
+"""The allocator's scavenger runs once every three seconds, not ten times a second, in the program and
+in its sandboxed page process: the program sets the period for itself, and the module WebKit loads from
+beside the program sets it in the page's process. The period is read from each process's memory."""
 
 import struct
 import subprocess
@@ -30,11 +30,11 @@ def periodo_barrido(pid):
 
 
 class BarridoMemoria(PruebaSendal):
-    def test_barrido_una_vez_por_segundo_en_ambos_procesos(self):
+    def test_barrido_cada_tres_segundos_en_ambos_procesos(self):
         self.entorno.saltar_intro()
         self.assertTrue(esperar(lambda: self.entorno.procesos_web(), plazo=30))
         procesos = [self.entorno.pid_programa(), *self.entorno.procesos_web()]
-        self.assertEqual({pid: periodo_barrido(pid) for pid in procesos}, {pid: 1000.0 for pid in procesos})
+        self.assertEqual({pid: periodo_barrido(pid) for pid in procesos}, {pid: 3000.0 for pid in procesos})
 
 
 if __name__ == "__main__":
