@@ -1,6 +1,9 @@
 #include "proteccion/proxy_gnome.h"
 
+// The session's default backend is GIO's API for backends, behind this definition.
+#define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
 
 #include <map>
 #include <string>
@@ -17,6 +20,24 @@ struct SoltarObjeto {
 using Ajustes = std::unique_ptr<GSettings, SoltarObjeto>;
 using Esquema = std::unique_ptr<GSettingsSchema, decltype(&g_settings_schema_unref)>;
 using Variante = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
+using Contexto = std::unique_ptr<GMainContext, decltype(&g_main_context_unref)>;
+
+// While it lives, `contexto` is the calling thread's default main context, so the GLib objects made
+// meanwhile report their events there; what the context already holds is dispatched first.
+class EnContexto {
+ public:
+  explicit EnContexto(GMainContext* contexto) : contexto_(contexto) {
+    g_main_context_push_thread_default(contexto_);
+    while (g_main_context_iteration(contexto_, FALSE)) {
+    }
+  }
+  ~EnContexto() { g_main_context_pop_thread_default(contexto_); }
+  EnContexto(const EnContexto&) = delete;
+  EnContexto& operator=(const EnContexto&) = delete;
+
+ private:
+  GMainContext* contexto_;
+};
 
 ErrorProxy error_red(std::string detalle) { return {TipoErrorProxy::ConfiguracionRed, std::move(detalle)}; }
 
@@ -38,6 +59,13 @@ Clave partir(const std::string& nombre) {
   return {nombre.substr(0, punto), nombre.substr(punto + 1)};
 }
 
+// GLib's keyfile backend (a session's store when GSETTINGS_BACKEND=keyfile, as in the end-to-end tests)
+// reloads its file when a file monitor reports a change, in the main context that was the thread's
+// default where the backend was made, and it has no lock of its own: reloaded on GTK's main loop while the
+// command thread wrote, the file lost keys and the process could crash. So the store makes the session's
+// backend, and does all its work, with a main context of its own as the thread's default, and dispatches
+// what that context holds before each operation: the backend's events then run on the thread that uses it,
+// between operations.
 class AlmacenGnome final : public AlmacenAjustes {
  public:
   explicit AlmacenGnome(GSettingsBackend* respaldo) : respaldo_(respaldo) {
@@ -50,6 +78,7 @@ class AlmacenGnome final : public AlmacenAjustes {
   AlmacenGnome& operator=(const AlmacenGnome&) = delete;
 
   std::expected<std::optional<std::string>, ErrorProxy> valor(const std::string& nombre) override {
+    const EnContexto aqui(contexto_.get());
     const auto clave = partir(nombre);
     auto ajustes = abrir(clave.hijo);
     if (!ajustes) return std::unexpected(ajustes.error());
@@ -62,6 +91,7 @@ class AlmacenGnome final : public AlmacenAjustes {
   }
 
   std::expected<void, ErrorProxy> cambiar(std::span<const CambioAjuste> cambios) override {
+    const EnContexto aqui(contexto_.get());
     // One delayed object per schema, applied together at the end: the children first, the parent (the
     // mode) last.
     std::map<std::string, Ajustes, std::greater<>> abiertos;
@@ -86,13 +116,16 @@ class AlmacenGnome final : public AlmacenAjustes {
   }
 
  private:
-  std::expected<Ajustes, ErrorProxy> abrir(const std::string& hijo) const {
+  std::expected<Ajustes, ErrorProxy> abrir(const std::string& hijo) {
     const std::string id = hijo.empty() ? std::string(ESQUEMA_PROXY_GNOME) : rellenar("{}.{}", {ESQUEMA_PROXY_GNOME, hijo});
     GSettingsSchemaSource* fuente = g_settings_schema_source_get_default();
     // GSettings aborts the program on a schema it does not know, so the schema is looked up first.
     const Esquema esquema(fuente != nullptr ? g_settings_schema_source_lookup(fuente, id.c_str(), TRUE) : nullptr,
                           g_settings_schema_unref);
     if (!esquema) return std::unexpected(error_red(rellenar("no estan instalados los ajustes de proxy de GNOME ({})", {id})));
+    // Made on first use, inside the store's context: GLib makes the session's backend once per process,
+    // and nothing else in the program uses GSettings.
+    if (respaldo_ == nullptr) respaldo_ = g_settings_backend_get_default();
     return Ajustes(g_settings_new_full(esquema.get(), respaldo_, nullptr));
   }
 
@@ -126,6 +159,7 @@ class AlmacenGnome final : public AlmacenAjustes {
   }
 
   GSettingsBackend* respaldo_;
+  Contexto contexto_{g_main_context_new(), g_main_context_unref};
 };
 
 PerfilEscritorio perfil_gnome() {
