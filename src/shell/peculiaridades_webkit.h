@@ -36,6 +36,17 @@ namespace sendal::shell {
 // without it.
 void recoger_monton_entero();
 
+// Quirk (WebKitGTK 2.50.6): the program's process watches the system's memory from a thread of WebKit's
+// own, which every 5 s reads /proc/meminfo and the cgroup's memory files one byte per system call, some
+// 770 calls a round: a tenth of the idle window's CPU target on its own (docs/performance.md, "What one
+// poll costs, and where"). It only tells the page's process to drop caches when the whole system runs
+// short, which for one small page frees little; the page's process keeps its own memory limit and the
+// check of it. So the monitor is switched off through WebKit's variable for it, from the environment (a
+// value already set is kept); call it where recoger_monton_entero is called, for the same reason. It can
+// go once the monitor reads those files in a few calls a round (strace of the program's `PressureMonitor`
+// thread with this call taken out).
+void apagar_monitor_memoria_sistema();
+
 // Quirk (WebKitGTK 2.50): a custom-scheme response whose headers are set refuses its style sheet in strict
 // mode unless the headers carry Content-Type, whatever webkit_uri_scheme_response_set_content_type says; and
 // that call wants a bare MIME type (with "; charset=utf-8" the style sheet is refused too). So the bare type

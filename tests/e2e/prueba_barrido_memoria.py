@@ -1,7 +1,10 @@
-"""The allocator's scavenger runs once every three seconds, not ten times a second, in the program and
-in its sandboxed page process: the program sets the period for itself, and the module WebKit loads from
-beside the program sets it in the page's process. The period is read from each process's memory."""
+"""WebKit's periodic work that the program spaces out or stops, seen in the running processes. The
+allocator's scavenger runs once every three seconds, not ten times a second, in the program and in its
+sandboxed page process: the program sets the period for itself, and the module WebKit loads from beside
+the program sets it in the page's process; the period is read from each process's memory. The system
+memory monitor, a thread of WebKit's in the program, does not run."""
 
+import os
 import struct
 import subprocess
 
@@ -35,6 +38,16 @@ class BarridoMemoria(PruebaSendal):
         self.assertTrue(esperar(lambda: self.entorno.procesos_web(), plazo=30))
         procesos = [self.entorno.pid_programa(), *self.entorno.procesos_web()]
         self.assertEqual({pid: periodo_barrido(pid) for pid in procesos}, {pid: 3000.0 for pid in procesos})
+
+    def test_sin_monitor_de_memoria_del_sistema(self):
+        self.entorno.saltar_intro()
+        tareas = f"/proc/{self.entorno.pid_programa()}/task"
+        hilos = set()
+        for tarea in os.listdir(tareas):
+            with open(f"{tareas}/{tarea}/comm", encoding="utf-8") as nombre:
+                hilos.add(nombre.read().strip())
+        self.assertIn("ReceiveQueue", hilos)  # WebKit's threads are there, and named
+        self.assertNotIn("PressureMonitor", hilos)
 
 
 if __name__ == "__main__":
