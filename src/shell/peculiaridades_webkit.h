@@ -36,16 +36,18 @@ namespace sendal::shell {
 // without it.
 void recoger_monton_entero();
 
-// Quirk (WebKitGTK 2.50.6): the program's process watches the system's memory from a thread of WebKit's
-// own, which every 5 s reads /proc/meminfo and the cgroup's memory files one byte per system call, some
-// 770 calls a round: a tenth of the idle window's CPU target on its own (docs/performance.md, "What one
-// poll costs, and where"). It only tells the page's process to drop caches when the whole system runs
-// short, which for one small page frees little; the page's process keeps its own memory limit and the
-// check of it. So the monitor is switched off through WebKit's variable for it, from the environment (a
-// value already set is kept); call it where recoger_monton_entero is called, for the same reason. It can
-// go once the monitor reads those files in a few calls a round (strace of the program's `PressureMonitor`
-// thread with this call taken out).
-void apagar_monitor_memoria_sistema();
+// Quirk (WebKitGTK 2.50.6): WebKit watches memory on two timers that cost an idle window more than they can
+// give it. The program's process reads /proc/meminfo and the cgroup's memory files every 5 s, one byte
+// per system call, to tell the page's process to drop caches when the whole system runs short; the page's
+// process reads the whole of its /proc/self/smaps every 30 s to hold itself to a limit of a large share
+// of the machine's memory. Together they are a share of the idle window's CPU that shows
+// (docs/performance.md, "What one poll costs, and where"), for one small page whose memory stays flat far
+// below that limit and which has few caches to drop. WebKit's one variable for it switches both
+// off, from the environment, which the page's process inherits (a value already set is kept); call it
+// where recoger_monton_entero is called, for the same reason. It can go once both read their files in a
+// few calls a round (strace of the program's `PressureMonitor` thread and of the page's main thread with
+// this call taken out).
+void apagar_vigilancia_memoria();
 
 // Quirk (WebKitGTK 2.50): a custom-scheme response whose headers are set refuses its style sheet in strict
 // mode unless the headers carry Content-Type, whatever webkit_uri_scheme_response_set_content_type says; and

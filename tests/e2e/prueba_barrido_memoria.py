@@ -1,8 +1,8 @@
 """WebKit's periodic work that the program spaces out or stops, seen in the running processes. The
 allocator's scavenger runs once every three seconds, not ten times a second, in the program and in its
 sandboxed page process: the program sets the period for itself, and the module WebKit loads from beside
-the program sets it in the page's process; the period is read from each process's memory. The system
-memory monitor, a thread of WebKit's in the program, does not run."""
+the program sets it in the page's process; the period is read from each process's memory. WebKit's
+memory watch is off: its thread in the program, the system memory monitor, does not run."""
 
 import os
 import struct
