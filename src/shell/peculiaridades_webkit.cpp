@@ -45,6 +45,8 @@ JSCValue* respuesta_para_la_pagina(JSCContext* contexto, std::string_view json) 
 
 void recoger_monton_entero() { g_setenv("JSC_useGenerationalGC", "false", FALSE); }
 
+void marcar_con_un_hilo() { g_setenv("JSC_numberOfGCMarkers", "1", FALSE); }
+
 void apagar_vigilancia_memoria() { g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE); }
 
 void fijar_tipo_contenido(WebKitURISchemeResponse* respuesta, SoupMessageHeaders* cabeceras, const char* tipo) {

@@ -36,6 +36,16 @@ namespace sendal::shell {
 // without it.
 void recoger_monton_entero();
 
+// Quirk (WebKitGTK 2.50.6): JavaScriptCore marks its heap with one helper thread for each core beside its
+// own, up to seven, and wakes each of them many times in every collection. The page's heap is a megabyte
+// and a half, collected whole every few seconds while the page polls, so on a machine of many cores those
+// helpers were most of the idle window's wakeups, and one thread marks that heap in half the time eight
+// take (docs/performance.md, "The collector's helpers"). JavaScriptCore takes the number of markers only
+// from its process's environment, as for recoger_monton_entero, and is called where that is. It can go once
+// the page's process, polling idle on a machine of many cores, no longer wakes its HeapHelper threads
+// several times a second (per-thread wakeups, as that section measures them).
+void marcar_con_un_hilo();
+
 // Quirk (WebKitGTK 2.50.6): WebKit watches memory on two timers that cost an idle window more than they can
 // give it. The program's process reads /proc/meminfo and the cgroup's memory files every 5 s, one byte
 // per system call, to tell the page's process to drop caches when the whole system runs short; the page's

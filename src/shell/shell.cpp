@@ -74,6 +74,7 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
                                           std::function<Preparacion()> preparar) {
   // First, while no other thread can read the environment.
   recoger_monton_entero();
+  marcar_con_un_hilo();
   apagar_vigilancia_memoria();
   // This process's allocator; the page's process gets the same from its module.
   espaciar_barrido_memoria();

@@ -460,6 +460,18 @@ def descendientes(pid):
     return encontrados
 
 
+def hilos(pid):
+    """The names of the living threads of process `pid`, from /proc."""
+    nombres = set()
+    for tarea in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tarea}/comm", encoding="utf-8") as nombre:
+                nombres.add(nombre.read().strip())
+        except OSError:  # ended meanwhile
+            continue
+    return nombres
+
+
 def terminar_grupo(proceso):
     for senal, plazo in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
         try:

@@ -4,11 +4,10 @@ sandboxed page process: the program sets the period for itself, and the module W
 the program sets it in the page's process; the period is read from each process's memory. WebKit's
 memory watch is off: its thread in the program, the system memory monitor, does not run."""
 
-import os
 import struct
 import subprocess
 
-from entorno import PruebaSendal, esperar, principal
+from entorno import PruebaSendal, esperar, hilos, principal
 
 SIMBOLO = "pas_scavenger_period_in_milliseconds"
 BIBLIOTECA = "libjavascriptcoregtk-4.1.so"
@@ -41,13 +40,9 @@ class BarridoMemoria(PruebaSendal):
 
     def test_sin_monitor_de_memoria_del_sistema(self):
         self.entorno.saltar_intro()
-        tareas = f"/proc/{self.entorno.pid_programa()}/task"
-        hilos = set()
-        for tarea in os.listdir(tareas):
-            with open(f"{tareas}/{tarea}/comm", encoding="utf-8") as nombre:
-                hilos.add(nombre.read().strip())
-        self.assertIn("ReceiveQueue", hilos)  # WebKit's threads are there, and named
-        self.assertNotIn("PressureMonitor", hilos)
+        nombres = hilos(self.entorno.pid_programa())
+        self.assertIn("ReceiveQueue", nombres)  # WebKit's threads are there, and named
+        self.assertNotIn("PressureMonitor", nombres)
 
 
 if __name__ == "__main__":
