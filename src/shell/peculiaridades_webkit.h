@@ -36,14 +36,15 @@ namespace sendal::shell {
 // without it.
 void recoger_monton_entero();
 
-// Quirk (WebKitGTK 2.50.6): JavaScriptCore marks its heap with one helper thread for each core beside its
-// own, up to seven, and wakes each of them many times in every collection. The page's heap is a megabyte
-// and a half, collected whole every few seconds while the page polls, so on a machine of many cores those
-// helpers were most of the idle window's wakeups, and one thread marks that heap in half the time eight
-// take (docs/performance.md, "The collector's helpers"). JavaScriptCore takes the number of markers only
-// from its process's environment, as for recoger_monton_entero, and is called where that is. It can go once
-// the page's process, polling idle on a machine of many cores, no longer wakes its HeapHelper threads
-// several times a second (per-thread wakeups, as that section measures them).
+// Quirk (WebKitGTK 2.50.6): JavaScriptCore marks its heap with a helper thread for each core beside its
+// own, up to seven, and wakes each of them many times in every collection. The page's heap is small and
+// collected whole every few seconds while the page polls, so on a machine of many cores those helpers were
+// most of the idle window's wakeups, and one thread marks so small a heap faster than eight do
+// (docs/performance.md, "The collector's helpers"). JavaScriptCore reads the number of markers only from
+// its process's environment; call this where recoger_monton_entero is called, for the same reason. It can
+// go once the page's process, idle on a machine of many cores, no longer wakes HeapHelper threads several
+// times a second with this call taken out (per-thread wakeups, as that section measures them); the
+// end-to-end test prueba_recogida_pagina.py checks that no such thread runs.
 void marcar_con_un_hilo();
 
 // Quirk (WebKitGTK 2.50.6): WebKit watches memory on two timers that cost an idle window more than they can
