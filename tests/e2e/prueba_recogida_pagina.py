@@ -7,7 +7,7 @@ import re
 from entorno import PruebaSendal, esperar, hilos, principal
 
 COLECCION = re.compile(r"\[GC<0x[0-9a-f]+>: START \S+ \d+kb => (\w+)")
-# The web process collects every 5-30 s while the page polls; a few are enough to judge.
+# The web process collects every few seconds while the page polls; a few collections are enough to judge.
 COLECCIONES_VISTAS = 4
 
 
