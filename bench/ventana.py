@@ -186,7 +186,7 @@ def copia_estatica(destino, pagina, ui, respuestas):
         raise ValueError("index.html ya no carga main.js como se espera")
     with open(os.path.join(destino, "index.html"), "w", encoding="utf-8") as archivo:
         archivo.write(html.replace(modulo, '<script src="puente-falso.js"></script>\n' + modulo))
-    for nombre in ("formatos.js", "intro.css", "intro.js", "main.js", "styles.css"):
+    for nombre in ("disco.js", "formatos.js", "intro.css", "intro.js", "main.js", "styles.css"):
         shutil.copy(os.path.join(ui, nombre), destino)
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "puente_falso.js"), encoding="utf-8") as archivo:
         falso = archivo.read()

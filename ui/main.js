@@ -1,3 +1,4 @@
+import { animarDisco } from "./disco.js";
 import { bytes, GUION, hora, reloj, velocidad } from "./formatos.js";
 
 const BARRAS = 24;
@@ -431,6 +432,7 @@ function iniciar() {
 
   cargarPrivacidad();
   $("version").textContent = "Sendal · modo proxy · núcleo Xray-core (MPL-2.0)";
+  animarDisco($("nucleo"));
 
   refrescar();
   temporizador = setInterval(refrescar, PERIODO_SONDEO_MS);

@@ -81,6 +81,17 @@ void fijar_tipo_contenido(WebKitURISchemeResponse* respuesta, SoupMessageHeaders
 [[nodiscard]] std::expected<std::optional<ProxyAccesibilidad>, std::string> abrir_bus_accesibilidad_a_la_pagina(
     WebKitWebContext* contexto, std::string_view identificador);
 
+// Quirk (WebKitGTK 2.50.6): without compositing, every frame of a CSS animation costs a rendering update at
+// the display's rate, a repaint of the animated boxes and all beneath them and a copy to the window, however
+// little moves; and a view whose window is covered or not active goes on painting (only a hidden one stops).
+// The connected disc's decoration was most of a connected window's CPU (docs/performance.md, "The connected
+// window"). So the view turns on Web Animations' frameRate (WebAnimationsCustomFrameRate, in ajustes_vista.cpp),
+// with which the page steps that decoration on a coarser grid common to its animations, and the page stands it
+// still while the window is not the active one (ui/disco.js). The end-to-end test prueba_disco.py reads the
+// frame rate of the disc's animations and whether Web Animations have the property. The setting can go once
+// WebKit has the feature on by default; the grid, once the connected window's active row of bench/run meets
+// its target with the disc at the display's rate.
+
 // One more quirk (WebKitGTK 2.50.6) lives apart, since the page's process loads it too: WebKit's allocator
 // wakes several times a second while the page polls (espaciar_barrido_memoria in barrido_memoria.h).
 
