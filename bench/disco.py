@@ -28,9 +28,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from entorno import EntornoSendal, esperar  # noqa: E402
 from remojo import PLAZO_INTRO_S, VARIABLES_CONECTADO, conectar  # noqa: E402
 
-# Times in seconds, on the page's grid of 15 frames a second, spread over the sweep's 5 s turn and the rings'
+# Times in seconds, on the page's grid of 12 frames a second, spread over the sweep's 5 s turn and the rings'
 # 3.2 s pulse and their delays.
-TIEMPOS_S = (0.4, 1.0, 1.8, 2.6, 3.2, 4.2)
+TIEMPOS_S = (0.5, 1.0, 1.75, 2.5, 3.25, 4.25)
 # Beyond the disc's box: its rings grow 2 % and the glow reaches out past them.
 MARGEN_PX = 12
 

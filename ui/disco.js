@@ -3,7 +3,7 @@
 
 // Both step on one grid of this many frames a second, which WebKit keeps common to animations of the same
 // rate; the view turns Web Animations' frameRate on (peculiaridades_webkit.h).
-const CUADROS_POR_SEGUNDO = 15;
+const CUADROS_POR_SEGUNDO = 12;
 
 // The transitions of a change of state keep the display's rate.
 function ajustarCuadros(nucleo) {

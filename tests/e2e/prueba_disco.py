@@ -5,13 +5,11 @@ run on the page's frame grid while the window is active, stand still while anoth
 With reduced motion asked for, nothing on the page animates, and the connected disc still differs by colour
 and text."""
 
-import os
-import subprocess
-
-from entorno import EntornoSendal, arrancar_xvfb, esperar, principal, terminar_grupo
+from entorno import EntornoSendal, esperar, principal
+from gestor_ventanas import PantallaConGestor
 from prueba_conectado import ENLACE, Conectado
 
-CUADROS_POR_SEGUNDO = 15
+CUADROS_POR_SEGUNDO = 12
 # Name, play state, frame rate and current time of every animation of the disc (its transitions left
 # out), in document order.
 ANIMACIONES = """
@@ -41,31 +39,19 @@ class DecoracionSegunLaVentanaActiva(DiscoConectado):
 
     @classmethod
     def setUpClass(cls):
-        cls.registro_x = open(os.devnull, "wb")
-        cls.xvfb, cls.pantalla = arrancar_xvfb(cls.registro_x)
-        cls.entorno_x = {**os.environ, "DISPLAY": cls.pantalla}
-        cls.gestor = subprocess.Popen(["openbox", "--sm-disable"], env=cls.entorno_x, stdout=cls.registro_x,
-                                      stderr=cls.registro_x, start_new_session=True)
-        # openbox names itself on the root window once it manages the screen.
-        if not esperar(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=cls.entorno_x, capture_output=True).stdout, 10):
-            cls.tearDownClass()
-            raise TimeoutError("openbox no arranca")
-        cls.entorno = EntornoSendal(cls.binario, variables=cls.variables, servidor_x=cls.pantalla)
-        cls.entorno.arrancar()
+        cls.x = PantallaConGestor().__enter__()
+        try:
+            cls.entorno = EntornoSendal(cls.binario, variables=cls.variables, servidor_x=cls.x.pantalla)
+            cls.entorno.arrancar()
+        except BaseException:
+            cls.x.__exit__()
+            raise
         cls.sesion = cls.entorno.sesion
 
     @classmethod
     def tearDownClass(cls):
-        if getattr(cls, "entorno", None) is not None:
-            super().tearDownClass()
-        for proceso in (cls.gestor, cls.xvfb):
-            terminar_grupo(proceso)
-        cls.registro_x.close()
-
-    def xdotool(self, *argumentos):
-        return subprocess.run(["xdotool", *argumentos], env=self.entorno_x, check=True, capture_output=True,
-                              text=True).stdout.strip()
+        super().tearDownClass()
+        cls.x.__exit__()
 
     def animaciones(self):
         return self.sesion.ejecutar(ANIMACIONES)
@@ -87,12 +73,11 @@ class DecoracionSegunLaVentanaActiva(DiscoConectado):
         # write a property of its own that WebKit ignores.
         self.assertTrue(self.sesion.ejecutar("return 'frameRate' in Animation.prototype;"))
         self.conectar()
-        propia = self.xdotool("getactivewindow")
+        propia = self.x.xdotool("getactivewindow")
         self.assertTrue(self.sesion.ejecutar(CON_FOCO))
         self.assertDecoracion("running", avanza=True)
 
-        otra = subprocess.Popen(["xmessage", "-geometry", "1280x1024+0+0", "otra ventana"], env=self.entorno_x,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.x.tapar()
         try:
             self.assertTrue(esperar(lambda: not self.sesion.ejecutar(CON_FOCO), 10), "la otra ventana no toma el foco")
             self.assertDecoracion("paused", avanza=False)
@@ -101,11 +86,11 @@ class DecoracionSegunLaVentanaActiva(DiscoConectado):
             self.assertTrue(esperar(lambda: self.leer("reloj")[0] != reloj, 5), reloj)
             self.assertEqual(self.leer("estado-texto"), ["Túnel protegido"])
 
-            self.xdotool("windowactivate", "--sync", propia)
+            self.x.xdotool("windowactivate", "--sync", propia)
             self.assertTrue(esperar(lambda: self.sesion.ejecutar(CON_FOCO), 10), "la ventana no vuelve a estar activa")
             self.assertDecoracion("running", avanza=True)
         finally:
-            terminar_grupo(otra)
+            self.x.destapar()
 
 
 class DecoracionConMovimientoReducido(DiscoConectado):
