@@ -23,16 +23,6 @@ CON_FOCO = "return document.hasFocus();"
 class DiscoConectado(Conectado):
     variables = {**Conectado.variables, "GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "ubuntu:GNOME"}
 
-    def conectar(self):
-        self.entorno.saltar_intro()
-        self.pulsar("pestana-nodos")
-        self.sesion.pulsar(self.sesion.buscar(".importar summary"))
-        self.sesion.escribir(self.sesion.buscar("#enlace"), ENLACE)
-        self.pulsar("btn-validar")
-        self.assertTrue(esperar(lambda: self.sesion.ejecutar("return !document.getElementById('btn-usar').disabled;"), 10))
-        self.pulsar("btn-usar")
-        self.pulsar_boton_principal("conectado")
-
 
 class DecoracionSegunLaVentanaActiva(DiscoConectado):
     """Its own X server with openbox on it, so that another window can take the focus."""
@@ -72,7 +62,8 @@ class DecoracionSegunLaVentanaActiva(DiscoConectado):
         # The setting that gives Web Animations their frame rate is on: without it the page would only
         # write a property of its own that WebKit ignores.
         self.assertTrue(self.sesion.ejecutar("return 'frameRate' in Animation.prototype;"))
-        self.conectar()
+        self.elegir_enlace()
+        self.pulsar_boton_principal("conectado")
         propia = self.x.xdotool("getactivewindow")
         self.assertTrue(self.sesion.ejecutar(CON_FOCO))
         self.assertDecoracion("running", avanza=True)
