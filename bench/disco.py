@@ -45,7 +45,8 @@ for (const animacion of nucleo.getAnimations({subtree: true})) {
 }
 const caja = (elemento, borde) => {
   const r = elemento.getBoundingClientRect();
-  return [r.left - borde, r.top - borde, r.right + borde, r.bottom + borde].map((v) => Math.round(v * devicePixelRatio));
+  return [r.left - borde, r.top - borde, r.right + borde, r.bottom + borde]
+    .map((v) => Math.round(v * devicePixelRatio));
 };
 return [caja(nucleo, margen), caja(document.getElementById('reloj'), 1)];
 """

@@ -93,8 +93,8 @@ class DecoracionConMovimientoReducido(DiscoConectado):
         self.assertTrue(self.entorno.invocar("conectar", {"enlace": ENLACE})["conectado"])
         self.assertTrue(esperar(lambda: self.estado_disco() == "conectado", 5), self.estado_disco())
         # The disc's change of colour completes at once; after it nothing on the page is left animating.
-        self.assertTrue(esperar(lambda: self.sesion.ejecutar("return document.getAnimations().length === 0;"), 5),
-                        self.sesion.ejecutar("return document.getAnimations().map((a) => a.animationName ?? a.transitionProperty);"))
+        quedan = "return document.getAnimations().map((a) => a.animationName ?? a.transitionProperty);"
+        self.assertTrue(esperar(lambda: not self.sesion.ejecutar(quedan), 5), self.sesion.ejecutar(quedan))
         self.assertEqual(self.sesion.ejecutar(
             "return [getComputedStyle(document.getElementById('estado-texto')).color,"
             " getComputedStyle(document.querySelector('.barrido')).display];"), ["rgb(56, 255, 136)", "none"])
