@@ -1,12 +1,14 @@
 // The status disc's decoration, the sweep and the rings' pulse. Without a GPU every frame of it costs a
 // rendering update and a repaint of the whole disc, whatever moved (docs/performance.md).
 
-// Both step on one grid of this many frames a second, which WebKit keeps common to animations of the same
-// rate; the view turns Web Animations' frameRate on (peculiaridades_webkit.h).
+// Connected, both step on one grid of this many frames a second, which WebKit keeps common to animations of
+// the same rate; the view turns Web Animations' frameRate on (peculiaridades_webkit.h).
 const CUADROS_POR_SEGUNDO = 12;
 
-// The transitions of a change of state keep the display's rate.
+// The negotiating sweep turns fast and lasts a moment: it keeps the display's rate, as do the transitions of
+// a change of state.
 function ajustarCuadros(nucleo) {
+  if (nucleo.dataset.estado !== "conectado") return;
   for (const animacion of nucleo.getAnimations({ subtree: true })) {
     if (animacion instanceof CSSAnimation && animacion.frameRate !== CUADROS_POR_SEGUNDO) {
       animacion.frameRate = CUADROS_POR_SEGUNDO;
