@@ -11,8 +11,9 @@ through WebKitWebDriver with a temporary home as the end-to-end tests do. The co
 through the page's bridge, and the next poll paints the connected disc: WebDriver's clicks would leave
 WebKit a pointer inside the view that no user leaves there. Then, case by case, the same is done to both
 windows at once (nothing, another window over the whole screen, the window minimised), SOSIEGO_S seconds
-pass (a pointer crossing the view makes WebKit show and fade out its overlay scrollbar for some ten
-seconds), and both process trees are measured side by side over MEDIDA_S seconds.
+pass (a pointer crossing the view makes WebKit show its overlay scrollbar and fade it out again, repainting
+its strip at the display's rate meanwhile; docs/performance.md), and both process trees are measured side
+by side over MEDIDA_S seconds.
 
 Figures per case and program: cpu_pct, user + system time of the process tree with the children it has
 reaped (the connected program's statistics queries), in percent of one core; cpu_por_proceso, the same by
