@@ -28,7 +28,8 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
 - how it starts: `prefijo` (on EntornoSendal or a PruebaSendal subclass) is a command line the driver, and
   so the program, is started through, e.g. to give them a mount namespace of their own; `variables` adds
   to the program's environment, and `al_preparar(variables)` runs once the test home exists, before the
-  program starts, with the environment the program will get (DISPLAY included), to put settings in place;
+  program starts, with the environment the program will get (DISPLAY included, and with lector_pantalla the
+  session bus), to put settings in place or start a screen reader;
 - after the program: `entorno.variables_programa` is that environment, for starting it again by hand;
 - assistive technology: `lector_pantalla=True` (or on a PruebaSendal subclass) puts the window on the
   accessibility bus of the environment's own session bus, which `variables_lector()` lets a screen reader
@@ -203,6 +204,11 @@ class EntornoSendal:
             self._registro = open(os.path.join(self.dir, "registro.txt"), "ab")
             entorno = self._preparar_casa()
             entorno["DISPLAY"] = self.servidor_x or self._arrancar_xvfb()
+            if self.lector_pantalla:
+                # A screen reader must reach the same bus, and may start before the program, as a user's does.
+                self._bus, entorno["DBUS_SESSION_BUS_ADDRESS"] = arrancar_avisando(
+                    "dbus-daemon", ["dbus-daemon", "--session", "--nofork"], "--print-address=", self._registro,
+                    env=entorno)
             if self.al_preparar is not None:
                 self.al_preparar(dict(entorno))
             base = self._arrancar_driver(entorno)
@@ -295,16 +301,9 @@ class EntornoSendal:
 
     def _arrancar_driver(self, entorno):
         puerto = puerto_libre()
-        if self.lector_pantalla:
-            # The screen reader must reach the same bus, so it is started apart and its address kept.
-            self._bus, entorno["DBUS_SESSION_BUS_ADDRESS"] = arrancar_avisando(
-                "dbus-daemon", ["dbus-daemon", "--session", "--nofork"], "--print-address=", self._registro,
-                env=entorno)
-            envoltorio = []
-        else:
-            # A session bus of its own, ended with the driver's group: otherwise D-Bus would start one for
-            # the X display, and the accessibility bus WebKit asks for, that outlive the test.
-            envoltorio = ["dbus-run-session", "--"]
+        # Without a screen reader's bus, a session bus of its own, ended with the driver's group: otherwise D-Bus
+        # would start one for the X display, and the accessibility bus WebKit asks for, that outlive the test.
+        envoltorio = [] if self.lector_pantalla else ["dbus-run-session", "--"]
         self._driver = subprocess.Popen(
             [*self.prefijo, *envoltorio, "WebKitWebDriver", f"--port={puerto}"], env=entorno,
             stdin=subprocess.DEVNULL, stdout=self._registro, stderr=self._registro, start_new_session=True)
