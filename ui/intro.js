@@ -226,10 +226,20 @@ function escribirTelemetria(linea, contenido, animado) {
   };
 }
 
+// Once the overlay is gone, a keyboard or screen-reader user left in it, or nowhere, is put on the first
+// step: the main button once a node is chosen, else the node card that leads to one.
+function enfocarPrimerPaso(intro) {
+  const foco = document.activeElement;
+  if (foco !== null && foco !== document.body && !intro.contains(foco)) return;
+  const boton = $("btn-conectar");
+  (boton.disabled ? $("tarjeta-nodo") : boton).focus();
+}
+
 function cerrarIntro() {
   const intro = $("intro");
   if (intro.hidden) return;
   intro.hidden = true;
+  enfocarPrimerPaso(intro);
   if (movimientoReducido()) return;
   const boton = $("btn-conectar");
   const quitar = (evento) => {
