@@ -51,6 +51,7 @@ class Orca:
         self.directorio = directorio
         self.registro = os.path.join(directorio, "orca.log")
         self._procesos = []
+        self._salida = None
 
     def arrancar(self):
         configuracion = os.path.join(self.variables["XDG_CONFIG_HOME"], "speech-dispatcher")
@@ -66,24 +67,27 @@ class Orca:
                        "profiles": {"default": {"profile": ["Default", "default"], **_PREFERENCIAS}}}, archivo)
         with open(os.path.join(preferencias, "orca-customizations.py"), "w") as archivo:
             archivo.write(_PERSONALIZACION)
-        salida = open(os.path.join(self.directorio, "orca-salida.txt"), "ab")
-        self._arrancar(["openbox"], salida)
+        self._salida = open(os.path.join(self.directorio, "orca-salida.txt"), "ab")
+        self._arrancar(["openbox"])
         # Orca refuses to start while another Orca of the same user runs anywhere on the machine (it looks for
         # one by name among all processes), and another test or user may run one: in a process namespace of
         # its own it sees only itself, and speech-dispatcher, which it starts, ends with it.
         self._arrancar(["unshare", "--pid", "--fork", "--mount-proc", "orca", "--debug-file", self.registro,
-                        "--user-prefs", preferencias], salida)
+                        "--user-prefs", preferencias])
         if not esperar(lambda: ACTIVADO in self.dicho(), 30):
             raise TimeoutError(f"Orca no habla: {self.dicho()}")
 
-    def _arrancar(self, orden, salida):
-        self._procesos.append(subprocess.Popen(orden, env=self.variables, stdin=subprocess.DEVNULL, stdout=salida,
-                                               stderr=salida, start_new_session=True))
+    def _arrancar(self, orden):
+        self._procesos.append(subprocess.Popen(orden, env=self.variables, stdin=subprocess.DEVNULL,
+                                               stdout=self._salida, stderr=self._salida, start_new_session=True))
 
     def parar(self):
         for proceso in reversed(self._procesos):
             terminar_grupo(proceso)
         self._procesos = []
+        if self._salida is not None:
+            self._salida.close()
+            self._salida = None
 
     def dicho(self):
         """Every utterance so far, in order, white space collapsed."""

@@ -6,13 +6,10 @@ in prueba_orca_conectado.py, which needs a build with test settings."""
 
 from entorno import DIRECCION_PAGINA, esperar, principal
 from lector_orca import PruebaConOrca, frase
+# The names alone: the module's own tests are not this file's.
+from prueba_lector_pantalla import ENLACE, SIN_ESPEJOS, SIN_PROXY
 from webdriver import ErrorScript
 
-ENLACE = ("vless://3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9@127.0.0.1:443?security=reality"
-          "&pbk=rT7kz0Qm3YwV9eHs2LpN_a8Gd5uJcXq1Fb6Ei4Ko-Zw&sid=5f0c93d6e2a84c1d&type=tcp#Prueba")
-SIN_PROXY = ("no se puede leer la configuracion de red: el proxy del sistema aun no esta implementado en esta "
-             "plataforma")
-SIN_ESPEJOS = "no se pudo alcanzar ningun espejo"
 PESTANAS = {"conexion": "Conexión", "nodos": "Nodos", "seguridad": "Seguridad", "acerca": "Acerca de"}
 
 TARJETA_VACIA = "Ningún nodo seleccionado Pulsa para abrir la lista de nodos botón de pulsación."

@@ -2,14 +2,11 @@
 test's own GNOME settings, as in prueba_conectado.py), the test signing key and authority, and its first
 catalog mirror on loopback (espejo_firmado.py). As in prueba_orca.py, real keys and Orca's own speech log."""
 
-import json
-import os
 import subprocess
-import tempfile
 import urllib.parse
 
 from entorno import PruebaSendal, esperar, principal
-from espejo_firmado import arrancar_espejo
+from espejo_firmado import parar_espejo, servir_catalogo
 from lector_orca import PruebaConOrca
 
 ENLACE = ("vless://3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9@127.0.0.1:443?security=reality"
@@ -28,18 +25,13 @@ class OrcaConectado(PruebaConOrca):
 
     @classmethod
     def setUpClass(cls):
-        cls.directorio = tempfile.mkdtemp(prefix="sendal-orca-")
-        documento = os.path.join(cls.directorio, "servers.json")
-        with open(documento, "w", encoding="utf-8") as archivo:
-            json.dump(CATALOGO, archivo)
-        cls.espejo = arrancar_espejo(cls.directorio, documento, urllib.parse.urlsplit(PruebaSendal.espejos[0]).port)
+        cls.espejo = servir_catalogo(CATALOGO, urllib.parse.urlsplit(PruebaSendal.espejos[0]).port)
         super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
-        cls.espejo.stdin.close()
-        cls.espejo.wait()
+        parar_espejo(cls.espejo)
 
     @classmethod
     def al_preparar(cls, variables):
