@@ -169,7 +169,14 @@ class PruebaConOrca(PruebaSendal):
         return self.orca.teclas(tecla, hasta=hasta, plazo=plazo)
 
     def abrir_panel(self, panel):
-        self.sesion.ejecutar("document.getElementById(arguments[0]).click();", f"pestana-{panel}")
+        """Opens a panel as a click on its tab does; Orca says the tab newly selected, which is not part of
+        what a test hears next."""
+        pestana = f"pestana-{panel}"
+        if self.sesion.ejecutar("return document.getElementById(arguments[0]).ariaSelected;", pestana) == "true":
+            return
+        nombre = self.sesion.ejecutar("return document.getElementById(arguments[0]).textContent;", pestana)
+        self.orca.tras(lambda: self.sesion.ejecutar("document.getElementById(arguments[0]).click();", pestana),
+                       hasta=lambda dicho: f"{nombre} pestaña de página." in dicho, plazo=10)
 
     def escribir_enlace(self, texto):
         """The link typed into the import form, opened, as WebDriver types (Orca hears no key of it)."""
