@@ -525,4 +525,4 @@ function iniciar() {
 iniciar();
 
 // The end-to-end tests call these on the running page, with texts of their own.
-export { anunciar, avisar, pintarNodos };
+export { avisar, pintarNodos };
