@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "proteccion/archivo_kconfig.h"
+#include "proteccion/estado_proxy.h"
 
 namespace sendal {
 namespace {
@@ -14,6 +15,7 @@ TEST(AjustesEscritorio, LaFormaEscritaSeLeeIgualConCualquierValor) {
       {"kde", {{"httpProxy", "http://p;x=1%20 8080"}, {"Proxy Config Script", ""}, {"ProxyType", "2"}}},
       {"gnome", {{"autoconfig-url", "'http://wpad/x.pac?a=1;b=%41'"}, {"http.host", "'ñandú.example'"}}},
       {"raro;%=", {{"clave=;%", "=;%=%3B"}}},
+      {"kde", {{"Proxy Config Script", "file:///home/jos\xE9/proxy.pac"}, {"httpProxy", "http://\xC3 \xFF\xFE 1"}}},
   };
   for (const auto& caso : casos) {
     const auto texto = escribir_ajustes(caso);
@@ -24,8 +26,20 @@ TEST(AjustesEscritorio, LaFormaEscritaSeLeeIgualConCualquierValor) {
             "gnome;mode='manual';http.host='a%3Bb%25c'");
 }
 
+// The record is JSON text, which has no room for bytes that are not UTF-8: a Latin-1 value of KDE's comes
+// back byte for byte only because its text escapes them, while UTF-8 (U+FFFD included) stays as it is.
+TEST(AjustesEscritorio, LosBytesQueNoSonUtf8PasanPorElRegistroSinCambiar) {
+  const AjustesEscritorio ajustes{"kde", {{"Proxy Config Script", "file:///jos\xE9/\xEF\xBF\xBD.pac"}}};
+  const auto texto = escribir_ajustes(ajustes);
+  EXPECT_EQ(texto, "kde;Proxy Config Script=file:///jos%E9/\xEF\xBF\xBD.pac");
+  const auto registro = leer_estado_proxy(escribir_estado_proxy({true, texto, ""}));
+  ASSERT_TRUE(registro.has_value());
+  EXPECT_EQ(leer_ajustes(registro->servidor), ajustes);
+}
+
 TEST(AjustesEscritorio, UnTextoQueNoSalioDeAquiNoSeLee) {
-  for (const char* texto : {"", ";mode=1", "gnome;", "gnome;mode", "gnome;=1", "gnome;mode=%41", "gnome;mode=%2"}) {
+  for (const char* texto :
+       {"", ";mode=1", "gnome;", "gnome;mode", "gnome;=1", "gnome;mode=%41", "gnome;mode=%2", "gnome;mode=%e9"}) {
     EXPECT_EQ(leer_ajustes(texto), std::nullopt) << texto;
   }
   // A hand-written or older record reads as a desktop name with no settings, which no backend owns.
