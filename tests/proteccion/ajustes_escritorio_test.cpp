@@ -134,5 +134,40 @@ TEST(ArchivoKConfig, SinElGrupoSeAnadeAlFinalYSinArchivoSeEmpiezaUnoNuevo) {
   EXPECT_EQ(cambiar_kconfig("[General]\nX=1\n", GRUPO, {&quitar, 1}), "[General]\nX=1\n");
 }
 
+// A group the change added goes again once its entries are unset, and a CRLF file gets CRLF lines: what
+// comes back is the text from before, byte for byte.
+TEST(ArchivoKConfig, UnGrupoAnadidoSeQuitaAlVaciarseYLasLineasTerminanComoLasDelArchivo) {
+  const std::vector<CambioAjuste> poner = {{"httpProxy", "http://127.0.0.1 10809"}, {"ProxyType", "1"}};
+  const std::vector<CambioAjuste> quitar = {{"httpProxy", std::nullopt}, {"ProxyType", std::nullopt}};
+  struct Caso {
+    const char* original;
+    const char* puesto;
+  };
+  const Caso casos[] = {
+      {"", "[Proxy Settings]\nhttpProxy=http://127.0.0.1 10809\nProxyType=1\n"},
+      {"[General]\nX=1\n", "[General]\nX=1\n\n[Proxy Settings]\nhttpProxy=http://127.0.0.1 10809\nProxyType=1\n"},
+      {"[General]\r\nX=1\r\n",
+       "[General]\r\nX=1\r\n\r\n[Proxy Settings]\r\nhttpProxy=http://127.0.0.1 10809\r\nProxyType=1\r\n"},
+      {"[Proxy Settings]\r\nNoProxyFor=x\r\n",
+       "[Proxy Settings]\r\nNoProxyFor=x\r\nhttpProxy=http://127.0.0.1 10809\r\nProxyType=1\r\n"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.original);
+    const auto puesto = cambiar_kconfig(caso.original, GRUPO, poner);
+    ASSERT_TRUE(puesto.has_value());
+    EXPECT_EQ(*puesto, caso.puesto);
+    const auto vuelta = cambiar_kconfig(*puesto, GRUPO, quitar);
+    ASSERT_TRUE(vuelta.has_value());
+    const bool habia = hay_grupo_kconfig(caso.original, GRUPO);
+    EXPECT_EQ(habia ? *vuelta : quitar_grupo_vacio_kconfig(*vuelta, GRUPO), caso.original);
+  }
+  // Only a group with nothing left in it goes, whichever section of it is where.
+  for (const char* lleno : {"[Proxy Settings]\n# mio\n", "[Proxy Settings]\nA=1\n", "[Proxy Settings]\n\n[Proxy Settings]\nA=1\n"}) {
+    EXPECT_EQ(quitar_grupo_vacio_kconfig(lleno, GRUPO), lleno);
+  }
+  EXPECT_EQ(quitar_grupo_vacio_kconfig("[A]\nx=1\n\n[Proxy Settings]\n\n[B]\ny=2\n", GRUPO), "[A]\nx=1\n\n[B]\ny=2\n");
+  EXPECT_FALSE(hay_grupo_kconfig("[Proxy Settings][Anidado]\nA=1\n", GRUPO));
+}
+
 }  // namespace
 }  // namespace sendal
