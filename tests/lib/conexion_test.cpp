@@ -172,6 +172,27 @@ TEST_F(Conexion, LiberarElEstadoDetieneElNucleoYConsumeElArchivoGuardado) {
   EXPECT_FALSE(fs::exists(datos_ / "proxy_anterior.json"));
 }
 
+// The program's end runs the registry's ending work on the command thread: the connection ends there,
+// once, and the state's own release later finds nothing left to do.
+TEST_F(Conexion, AlTerminarElProgramaSeLiberaElEstadoUnaSolaVez) {
+  auto estado = preparar_con_backend_de_prueba();
+  auto registro = registro_de_comandos(estado);
+  ASSERT_TRUE(registro.despachar("conectar", con_enlace(ENLACE)).has_value());
+  const auto pid = (*estado->conexion.proceso_nucleo.bloquear())->pid();
+
+  registro.terminar();
+  EXPECT_FALSE(existe_proceso(pid));
+  EXPECT_FALSE(fs::exists(datos_ / "proxy_anterior.json"));
+  EXPECT_FALSE(fs::exists(datos_ / "config.json"));
+  EXPECT_EQ(backend_->restauraciones, std::vector<std::optional<EstadoProxy>>{EN_VIGOR});
+
+  // A backend that restores deletes the file; the second release never reaches it.
+  std::ofstream(datos_ / "proxy_anterior.json") << PROXY_GUARDADO;
+  registro = {};
+  estado.reset();
+  EXPECT_TRUE(fs::exists(datos_ / "proxy_anterior.json")) << "left for the next start";
+}
+
 TEST_F(Conexion, UnaCarpetaDeDatosAjenaNoSeLeeNiSeEscribe) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a directory to another user needs root";
   fs::create_directory(datos_);
