@@ -23,6 +23,7 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
 - the network: `OyenteLocal` counts connections to a loopback port, to prove that nothing arrives, or
   holds them unanswered as a hanging server;
 - the program: `entorno.salida_programa()`, and `entorno.estado_salida()` once it has ended;
+  `entorno.cerrar_pantalla()` ends its X server under it, as a logout does;
   `entorno.pid_programa()` and `descendientes(pid)` find it and the processes it started, and
   `entorno.procesos_web()` its web processes;
 - how it starts: `prefijo` (on EntornoSendal or a PruebaSendal subclass) is a command line the driver, and
@@ -345,6 +346,11 @@ class EntornoSendal:
         if args is None:
             return self.sesion.ejecutar_async("return await puente.invocar(arguments[0]);", nombre)
         return self.sesion.ejecutar_async("return await puente.invocar(arguments[0], arguments[1]);", nombre, args)
+
+    def cerrar_pantalla(self):
+        """Ends the environment's own X server, as a logout ends the session's: the program loses its display."""
+        terminar_grupo(self._xvfb)
+        self._xvfb = None
 
     def aperturas(self):
         """The addresses the system browser was handed so far, in order."""
