@@ -105,7 +105,8 @@ std::expected<std::string, std::string> cambiar_kconfig(std::string_view texto, 
                                                         std::span<const CambioAjuste> cambios) {
   // Lines added end as the file's first line ends, so a file written on Windows stays CRLF throughout.
   const auto primera = texto.find('\n');
-  const std::string fin_linea = primera != std::string_view::npos && primera > 0 && texto[primera - 1] == '\r' ? "\r" : "";
+  const bool crlf = primera != std::string_view::npos && primera > 0 && texto[primera - 1] == '\r';
+  const std::string fin_linea = crlf ? "\r" : "";
   std::string actual(texto);
   for (const auto& cambio : cambios) {
     auto mapa = trazar(actual, grupo, cambio.nombre);
@@ -144,7 +145,8 @@ std::expected<std::string, std::string> cambiar_kconfig(std::string_view texto, 
 
 bool hay_grupo_kconfig(std::string_view texto, std::string_view grupo) {
   const std::string cabecera = rellenar("[{}]", {grupo});
-  return std::ranges::any_of(partir_lineas(texto), [&](const std::string& linea) { return recortar(linea) == cabecera; });
+  return std::ranges::any_of(partir_lineas(texto),
+                             [&](const std::string& linea) { return recortar(linea) == cabecera; });
 }
 
 std::string quitar_grupo_vacio_kconfig(std::string_view texto, std::string_view grupo) {
@@ -167,7 +169,8 @@ std::string quitar_grupo_vacio_kconfig(std::string_view texto, std::string_view 
     // the line before it ends the file again.
     const bool al_final = fin == lineas.size();
     if (al_final && inicio > 0 && recortar(lineas[inicio - 1]).empty()) --inicio;
-    lineas.erase(lineas.begin() + static_cast<std::ptrdiff_t>(inicio), lineas.begin() + static_cast<std::ptrdiff_t>(fin));
+    lineas.erase(lineas.begin() + static_cast<std::ptrdiff_t>(inicio),
+                 lineas.begin() + static_cast<std::ptrdiff_t>(fin));
     if (al_final && !lineas.empty()) lineas.emplace_back();
   }
   return unir_lineas(lineas);

@@ -37,7 +37,8 @@ std::expected<EstadoProxy, ErrorProxy> ProxyEscritorio::leer() {
                      .excepciones = excepciones->value_or("")};
 }
 
-std::expected<bool, ErrorProxy> ProxyEscritorio::apunta_a_locales(std::uint16_t puerto_socks, std::uint16_t puerto_http) {
+std::expected<bool, ErrorProxy> ProxyEscritorio::apunta_a_locales(std::uint16_t puerto_socks,
+                                                                  std::uint16_t puerto_http) {
   for (const auto& [nombre, nuestro] : perfil_.hacia_locales(puerto_socks, puerto_http)) {
     const auto valor = almacen_->valor(nombre);
     if (!valor) return std::unexpected(valor.error());

@@ -47,7 +47,9 @@ class AlmacenKde final : public AlmacenAjustes {
     const bool grupo_nuevo = !hay_grupo_kconfig(antes, GRUPO) && hay_grupo_kconfig(*nuevo, GRUPO);
     if (grupo_anadido_ && !grupo_nuevo) *nuevo = quitar_grupo_vacio_kconfig(*nuevo, GRUPO);
     if (nuevo->empty() && (archivo_anadido_ || !habia_archivo)) {
-      if (const auto borrado = borrar_archivo_usuario(ruta_); !borrado) return std::unexpected(error_escribir(borrado.error()));
+      if (const auto borrado = borrar_archivo_usuario(ruta_); !borrado) {
+        return std::unexpected(error_escribir(borrado.error()));
+      }
     } else if (const auto escrito = escribir_archivo_usuario(ruta_, *nuevo); !escrito) {
       return std::unexpected(error_escribir(escrito.error()));
     }

@@ -9,7 +9,8 @@
 
 namespace sendal::shell {
 
-PantallaPerdida::PantallaPerdida(GdkDisplay* pantalla, std::function<void()> terminar) : terminar_(std::move(terminar)) {
+PantallaPerdida::PantallaPerdida(GdkDisplay* pantalla, std::function<void()> terminar)
+    : terminar_(std::move(terminar)) {
   if (!GDK_IS_X11_DISPLAY(pantalla)) return;
   x_ = GDK_DISPLAY_XDISPLAY(pantalla);
   // Xlib calls the error handler, then the exit handler, which alone gets data; GDK's error handler would
