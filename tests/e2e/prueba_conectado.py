@@ -9,6 +9,7 @@ exactly the settings from before; a program killed while connected leaves its re
 puts the settings back and says so. KDE: the same connect and restore against kioslaverc, read back with
 KDE's own kreadconfig5, and the D-Bus signal KIO listens to."""
 
+import hashlib
 import http.server
 import os
 import signal
@@ -133,7 +134,8 @@ class Conectado(PruebaSendal):
 
 
 
-class ConectadoGnome(Conectado):
+class Gnome(Conectado):
+    """GNOME's settings in the test's own keyfile backend, holding the user's manual proxy before the start."""
     variables = {**Conectado.variables, "GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "ubuntu:GNOME"}
 
     @classmethod
@@ -147,6 +149,8 @@ class ConectadoGnome(Conectado):
                                                      capture_output=True, text=True).stdout.strip()
                 for esquema, clave in CLAVES_GNOME}
 
+
+class ConectadoGnome(Gnome):
     def test_conectado_trafico_segundo_arranque_restauracion_y_caida(self):
         antes = self.gsettings()
         self.assertEqual(antes["org.gnome.system.proxy.http host"], "'Proxy.Antes.Example'")
@@ -175,8 +179,9 @@ class ConectadoGnome(Conectado):
         finally:
             servidor.shutdown()
             servidor.server_close()
-        self.assertEqual((cliente.returncode, cliente.stdout), (0, f"proxy http://127.0.0.1:10809\ncuerpo {TAMANO_PAGINA}\n"),
-                         cliente.stderr)
+        resumen = hashlib.sha256(b"x" * TAMANO_PAGINA).hexdigest()
+        self.assertEqual((cliente.returncode, cliente.stdout),
+                         (0, f"proxy http://127.0.0.1:10809\ncuerpo {TAMANO_PAGINA}\nsha256 {resumen}\n"), cliente.stderr)
         self.assertEqual(PaginaServida.peticiones, 1)
         bajada = lambda: self.entorno.invocar("estado")["bajada_bytes"]
         self.assertTrue(esperar(lambda: bajada() >= TAMANO_PAGINA, 10), bajada())
