@@ -228,6 +228,8 @@ class NucleoReal(Gnome):
                 self.assertNotEqual(codigo, 0, etiqueta)
                 self.assertEqual(cuerpo, b"", etiqueta)
                 self.assertEqual(self.entorno.invocar("estado")["bajada_bytes"], 0, etiqueta)
+                self.assertEqual(self.leer("estado-texto", "v-bajada", "v-subida", "v-total"),
+                                 ["Túnel protegido", "0 B/s", "0 B/s", "0 B"], etiqueta)
                 self.desconectar()
             self.assertGreater(mudo.conexiones, 0)
 
