@@ -15,6 +15,7 @@ import http.server
 import ipaddress
 import json
 import os
+import shutil
 import socket
 import socketserver
 import ssl
@@ -71,6 +72,29 @@ def geoip_privado(ruta):
         archivo.write(campo(1, campo(1, b"PRIVATE") + cidrs))
 
 
+def instalar_programa(programa, destino):
+    """The program as a build or a package leaves it, copied into `destino`: its executable and the page's
+    module beside it. Answers the executable's path; the core goes beside it (poner_nucleo)."""
+    construido = os.path.dirname(os.path.abspath(programa))
+    shutil.copy2(os.path.join(construido, "sendal"), os.path.join(destino, "sendal"))
+    os.symlink(os.path.join(construido, "pagina-web"), os.path.join(destino, "pagina-web"))
+    return os.path.join(destino, "sendal")
+
+
+def poner_nucleo(destino, poner, con_geoip):
+    """Puts the core beside the program in `destino` (`poner` makes the file at the path it is given: a copy,
+    a link), with or without a geoip.dat of its own beside it."""
+    ruta = os.path.join(destino, "xray")
+    if os.path.lexists(ruta):
+        os.remove(ruta)
+    poner(ruta)
+    geoip = os.path.join(destino, "geoip.dat")
+    if con_geoip:
+        geoip_privado(geoip)
+    elif os.path.exists(geoip):
+        os.remove(geoip)
+
+
 def claves_x25519(xray):
     """A fresh Reality key pair from the core itself: (private, public)."""
     salida = subprocess.run([xray, "x25519"], capture_output=True, text=True, check=True, timeout=30).stdout
@@ -84,19 +108,27 @@ class _Servidor(socketserver.ThreadingMixIn, socketserver.TCPServer):
 
 
 class _Contenido(http.server.BaseHTTPRequestHandler):
+    """/pagina and /archivo; /relleno/<n>: n bytes of ARCHIVO over and over, for a download of any size."""
     protocol_version = "HTTP/1.1"
     rutas = {"/pagina": PAGINA, "/archivo": ARCHIVO}
 
     def do_GET(self):
         cuerpo = self.rutas.get(self.path)
+        tamano = len(cuerpo) if cuerpo is not None else None
+        if cuerpo is None and self.path.startswith("/relleno/") and self.path[9:].isdigit():
+            cuerpo, tamano = ARCHIVO, int(self.path[9:])
         if cuerpo is None:
             self.send_error(404)
             return
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(len(cuerpo)))
+        self.send_header("Content-Length", str(tamano))
         self.end_headers()
-        self.wfile.write(cuerpo)
+        vista = memoryview(cuerpo)
+        while tamano > 0:
+            trozo = vista[:tamano]
+            self.wfile.write(trozo)
+            tamano -= len(trozo)
 
     def log_message(self, *_):
         pass

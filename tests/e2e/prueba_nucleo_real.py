@@ -16,7 +16,7 @@ import threading
 
 from entorno import OyenteLocal, PruebaSendal, esperar, principal
 import nodo_reality
-from nodo_reality import ARCHIVO, PAGINA, NodoReality, curl_socks, geoip_privado
+from nodo_reality import ARCHIVO, PAGINA, NodoReality, curl_socks, geoip_privado, instalar_programa, poner_nucleo
 from prueba_conectado import LOCALES_GNOME, Gnome
 
 MURIO = "el nucleo murio nada mas arrancar (codigo {})"
@@ -37,24 +37,23 @@ def setUpModule():
     shutil.copy(PruebaSendal.nucleo_real, USUAL_BINARIO)
     os.makedirs(USUAL_DATOS)
     geoip_privado(os.path.join(USUAL_DATOS, "geoip.dat"))
-    registro = open(os.path.join(tempfile.gettempdir(), f"nodo-reality-{os.getpid()}.txt"), "ab")
-    nodo = NodoReality(PruebaSendal.nucleo_real, tempfile.mkdtemp(prefix="sendal-nodo-"), registro).__enter__()
+    directorio = tempfile.mkdtemp(prefix="sendal-nodo-")
+    nodo = NodoReality(PruebaSendal.nucleo_real, directorio, open(os.path.join(directorio, "registro.txt"), "ab"))
+    nodo.__enter__()
 
 
 def tearDownModule():
     if nodo is not None:
         nodo.parar()
+        if os.environ.get("SENDAL_E2E_CONSERVAR") != "1":
+            shutil.rmtree(nodo.directorio, ignore_errors=True)
 
 
 class NucleoReal(Gnome):
     @classmethod
     def setUpClass(cls):
-        # The program as a build or a package leaves it: the core is looked for beside the executable.
         cls.instalacion = tempfile.mkdtemp(prefix="sendal-instalado-")
-        construido = os.path.dirname(os.path.abspath(cls.binario))
-        cls.binario = os.path.join(cls.instalacion, "sendal")
-        shutil.copy2(os.path.join(construido, "sendal"), cls.binario)
-        os.symlink(os.path.join(construido, "pagina-web"), os.path.join(cls.instalacion, "pagina-web"))
+        cls.binario = instalar_programa(cls.binario, cls.instalacion)
         super().setUpClass()
 
     @classmethod
@@ -70,28 +69,13 @@ class NucleoReal(Gnome):
         if self.estado_disco() == "conectado":
             self.pulsar_boton_principal("desconectado")
 
-    # --- where the core is --------------------------------------------------------------------------
-
     def junto_al_programa(self, con_geoip=True):
         """A build's layout: the core and its geoip.dat beside the program."""
-        self._poner_nucleo(lambda ruta: shutil.copy(self.nucleo_real, ruta))
-        geoip = os.path.join(self.instalacion, "geoip.dat")
-        if con_geoip:
-            geoip_privado(geoip)
-        elif os.path.exists(geoip):
-            os.remove(geoip)
+        poner_nucleo(self.instalacion, lambda ruta: shutil.copy(self.nucleo_real, ruta), con_geoip)
 
     def como_lo_instala_xray(self):
         """Xray-core's own install layout and one link beside the program."""
-        self._poner_nucleo(lambda ruta: os.symlink(USUAL_BINARIO, ruta))
-        if os.path.exists(os.path.join(self.instalacion, "geoip.dat")):
-            os.remove(os.path.join(self.instalacion, "geoip.dat"))
-
-    def _poner_nucleo(self, poner):
-        ruta = os.path.join(self.instalacion, "xray")
-        if os.path.lexists(ruta):
-            os.remove(ruta)
-        poner(ruta)
+        poner_nucleo(self.instalacion, lambda ruta: os.symlink(USUAL_BINARIO, ruta), con_geoip=False)
 
     # --- through the page ---------------------------------------------------------------------------
 
