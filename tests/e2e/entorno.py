@@ -504,6 +504,7 @@ class PruebaSendal(unittest.TestCase):
     binarios = None
     espejos = None  # the catalog mirrors the program was built with, when the test was given them
     cliente_gio = None
+    nucleo_real = None  # the real core, for the tests that run it
     movimiento_reducido = False
     prefijo = None
     variables = None
@@ -551,9 +552,11 @@ def principal():
     analizador.add_argument("--binarios", help="the build directory")
     analizador.add_argument("--espejos", nargs=3, help="the program's catalog mirror base URLs")
     analizador.add_argument("--cliente-gio", help="the GIO client that honours GNOME's proxy settings")
+    analizador.add_argument("--nucleo-real", help="the real network core (scripts/nucleo-real)")
     opciones, resto = analizador.parse_known_args()
     PruebaSendal.binario = opciones.sendal
     PruebaSendal.binarios = opciones.binarios
     PruebaSendal.espejos = opciones.espejos
     PruebaSendal.cliente_gio = opciones.cliente_gio
+    PruebaSendal.nucleo_real = opciones.nucleo_real
     unittest.main(argv=[sys.argv[0], *resto], verbosity=2)

@@ -9,6 +9,7 @@ exactly the settings from before; a program killed while connected leaves its re
 puts the settings back and says so. KDE: the same connect and restore against kioslaverc, read back with
 KDE's own kreadconfig5, and the D-Bus signal KIO listens to."""
 
+import hashlib
 import http.server
 import os
 import signal
@@ -109,8 +110,9 @@ class ConectadoGnome(Conectado):
         finally:
             servidor.shutdown()
             servidor.server_close()
-        self.assertEqual((cliente.returncode, cliente.stdout), (0, f"proxy http://127.0.0.1:10809\ncuerpo {TAMANO_PAGINA}\n"),
-                         cliente.stderr)
+        resumen = hashlib.sha256(b"x" * TAMANO_PAGINA).hexdigest()
+        self.assertEqual((cliente.returncode, cliente.stdout),
+                         (0, f"proxy http://127.0.0.1:10809\ncuerpo {TAMANO_PAGINA}\nsha256 {resumen}\n"), cliente.stderr)
         self.assertEqual(PaginaServida.peticiones, 1)
         bajada = lambda: self.entorno.invocar("estado")["bajada_bytes"]
         self.assertTrue(esperar(lambda: bajada() >= TAMANO_PAGINA, 10), bajada())
