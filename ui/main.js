@@ -92,6 +92,9 @@ let temporizador = 0;
 
 let sondeoEnCurso = false;
 let proteccionesPintadas = "";
+// Whether the state last painted was connected: a poll that then finds no connection, without the page
+// having asked for its end, means the core stopped by itself.
+let conectadoPintado = false;
 
 async function refrescar() {
   // A poll waits behind the commands ahead of it on the shared command thread (a connect, a disconnect,
@@ -100,7 +103,10 @@ async function refrescar() {
   if (sondeoEnCurso) return;
   sondeoEnCurso = true;
   try {
-    pintarEstado(await invocar("estado"));
+    const e = await invocar("estado");
+    const detenido = nucleoDetenido(e);
+    pintarEstado(e);
+    if (detenido) await avisarNucleoDetenido();
   } catch (error) {
     avisar(`No se pudo leer el estado: ${textoError(error)}`, true);
   } finally {
@@ -125,6 +131,22 @@ function renovarBotonPrincipal() {
   renovar(boton.id);
 }
 
+function nucleoDetenido(e) {
+  return conectadoPintado && !(esObjeto(e) && e.conectado === true);
+}
+
+// The poll that found the core gone has put the proxy settings back already; a disconnect tells whether
+// that worked (and tries again if it did not), so the alert says what really happened.
+async function avisarNucleoDetenido() {
+  conectadoPintado = false;
+  try {
+    pintarEstado(await invocar("desconectar"));
+    avisar("El núcleo se detuvo y la conexión terminó; tus ajustes de proxy volvieron a como estaban.", true);
+  } catch (error) {
+    avisar(textoError(error), true);
+  }
+}
+
 function pintarDisco(estado, clasePunto, texto) {
   const nucleo = $("nucleo");
   if (nucleo.dataset.estado !== estado) nucleo.dataset.estado = estado;
@@ -140,6 +162,7 @@ function pintarEstado(e) {
   const r = esObjeto(e) ? e : {};
   const boton = $("btn-conectar");
   const relojVisible = $("reloj");
+  conectadoPintado = r.conectado === true;
 
   if (r.conectado === true) {
     pintarDisco("conectado", "punto on", "Túnel protegido");
@@ -238,10 +261,18 @@ async function alternarConexion() {
   if (ocupado(boton)) return;
   ocupar(boton, true);
   ocultarAviso();
+  // A press on "Cortar túnel" never connects, even when the connection ended meanwhile.
+  const cortar = boton.dataset.modo === "cortar";
   try {
     const actual = await invocar("estado");
-    if (esObjeto(actual) && actual.conectado === true) {
+    if (nucleoDetenido(actual)) {
+      pintarResultado(actual);
+      await avisarNucleoDetenido();
+    } else if (esObjeto(actual) && actual.conectado === true) {
+      conectadoPintado = false;
       pintarResultado(await invocar("desconectar"));
+    } else if (cortar) {
+      pintarResultado(actual);
     } else if (!nodoElegido) {
       avisar("Elige un nodo del catálogo o importa un enlace.", false, boton);
     } else {

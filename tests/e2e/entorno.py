@@ -23,6 +23,7 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
 - the network: `OyenteLocal` counts connections to a loopback port, to prove that nothing arrives, or
   holds them unanswered as a hanging server;
 - the program: `entorno.salida_programa()`, and `entorno.estado_salida()` once it has ended;
+  `entorno.cerrar_pantalla()` ends its X server under it, as a logout does;
   `entorno.pid_programa()` and `descendientes(pid)` find it and the processes it started, and
   `entorno.procesos_web()` its web processes;
 - how it starts: `prefijo` (on EntornoSendal or a PruebaSendal subclass) is a command line the driver, and
@@ -345,6 +346,11 @@ class EntornoSendal:
             return self.sesion.ejecutar_async("return await puente.invocar(arguments[0]);", nombre)
         return self.sesion.ejecutar_async("return await puente.invocar(arguments[0], arguments[1]);", nombre, args)
 
+    def cerrar_pantalla(self):
+        """Ends the environment's own X server, as a logout ends the session's: the program loses its display."""
+        terminar_grupo(self._xvfb)
+        self._xvfb = None
+
     def aperturas(self):
         """The addresses the system browser was handed so far, in order."""
         try:
@@ -497,6 +503,7 @@ class PruebaSendal(unittest.TestCase):
     binarios = None
     espejos = None  # the catalog mirrors the program was built with, when the test was given them
     cliente_gio = None
+    nucleo_real = None  # the real core, for the tests that run it
     movimiento_reducido = False
     prefijo = None
     variables = None
@@ -544,9 +551,11 @@ def principal():
     analizador.add_argument("--binarios", help="the build directory")
     analizador.add_argument("--espejos", nargs=3, help="the program's catalog mirror base URLs")
     analizador.add_argument("--cliente-gio", help="the GIO client that honours GNOME's proxy settings")
+    analizador.add_argument("--nucleo-real", help="the real network core (scripts/nucleo-real)")
     opciones, resto = analizador.parse_known_args()
     PruebaSendal.binario = opciones.sendal
     PruebaSendal.binarios = opciones.binarios
     PruebaSendal.espejos = opciones.espejos
     PruebaSendal.cliente_gio = opciones.cliente_gio
+    PruebaSendal.nucleo_real = opciones.nucleo_real
     unittest.main(argv=[sys.argv[0], *resto], verbosity=2)
