@@ -1,9 +1,11 @@
-// The cost of one connected `estado` poll against the stand-in core, beside its two child programs
-// started and waited for on their own, and of stopping a live core. Opens the core's fixed ports, so it
-// must not run beside the tests that use them.
+// The cost of one connected `estado` poll against a running core, beside its two child programs started
+// and waited for on their own, and of stopping a live core. The core is the stand-in, or the one that
+// SENDAL_BANCO_NUCLEO names (bench/run passes the real one, with its geoip.dat beside it). Opens the core's
+// fixed ports, so it must not run beside the tests that use them.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -18,13 +20,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path NUCLEO = SENDAL_NUCLEO;
+const fs::path NUCLEO = [] {
+  const char* otro = std::getenv("SENDAL_BANCO_NUCLEO");
+  return fs::path(otro != nullptr ? otro : SENDAL_NUCLEO);
+}();
 
 nlohmann::json documento() {
   sendal::Nodo nodo;
   nodo.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
   nodo.host = "nodo.example";
   nodo.port = 443;
+  // A key of the right form, which the real core insists on even for a node it never reaches here.
+  nodo.public_key = "rT7kz0Qm3YwV9eHs2LpN_a8Gd5uJcXq1Fb6Ei4Ko-Zw";
+  nodo.fingerprint = "chrome";
   nodo.transport = "tcp";
   return sendal::construir_configuracion(nodo);
 }
@@ -49,7 +57,7 @@ class NucleoEnMarcha {
 void estado_conectado(benchmark::State& estado) {
   NucleoEnMarcha nucleo;
   if (!nucleo.arrancado()) {
-    estado.SkipWithError("the stand-in core did not start");
+    estado.SkipWithError("the core did not start");
     return;
   }
   for (auto _ : estado) {
@@ -62,7 +70,7 @@ BENCHMARK(estado_conectado)->Unit(benchmark::kMillisecond);
 void consulta_de_estadisticas_sola(benchmark::State& estado) {
   NucleoEnMarcha nucleo;
   if (!nucleo.arrancado()) {
-    estado.SkipWithError("the stand-in core did not start");
+    estado.SkipWithError("the core did not start");
     return;
   }
   const sendal::OpcionesProceso consulta{
@@ -98,7 +106,7 @@ void detener_nucleo_vivo(benchmark::State& estado) {
     }
     auto hijo = sendal::lanzar({.ejecutable = NUCLEO, .argumentos = {"run", "-c", config.string()}});
     if (!hijo) {
-      estado.SkipWithError("the stand-in core did not spawn");
+      estado.SkipWithError("the core did not spawn");
       break;
     }
     *conexion.proceso_nucleo.bloquear() = std::move(*hijo);

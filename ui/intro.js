@@ -226,10 +226,21 @@ function escribirTelemetria(linea, contenido, animado) {
   };
 }
 
-function cerrarIntro() {
+// Once the overlay is gone, a keyboard or screen-reader user left in it, or nowhere, is put on the first
+// step: the main button once a node is chosen, else the node card that leads to one. Not after a click: a
+// pointer user goes on where the pointer is.
+function enfocarPrimerPaso(intro) {
+  const foco = document.activeElement;
+  if (foco !== null && foco !== document.body && !intro.contains(foco)) return;
+  const boton = $("btn-conectar");
+  (boton.disabled ? $("tarjeta-nodo") : boton).focus();
+}
+
+function cerrarIntro(conPuntero) {
   const intro = $("intro");
   if (intro.hidden) return;
   intro.hidden = true;
+  if (!conPuntero) enfocarPrimerPaso(intro);
   if (movimientoReducido()) return;
   const boton = $("btn-conectar");
   const quitar = (evento) => {
@@ -257,16 +268,16 @@ function iniciarIntro() {
     evento.preventDefault();
     fin();
   };
-  const porClic = () => fin();
+  const porClic = () => fin(true);
   const porSaltar = (evento) => {
     evento.stopPropagation();
-    fin();
+    fin(true);
   };
   const porCierre = (evento) => {
     if (evento.target === intro && evento.animationName === "intro-cierre") fin();
   };
 
-  function fin() {
+  function fin(conPuntero = false) {
     if (terminado) return;
     terminado = true;
     temporizadores.forEach(clearTimeout);
@@ -276,7 +287,7 @@ function iniciarIntro() {
     intro.removeEventListener("click", porClic);
     intro.removeEventListener("animationend", porCierre);
     $("saltar-intro").removeEventListener("click", porSaltar);
-    cerrarIntro();
+    cerrarIntro(conPuntero);
   }
 
   // Without a count: the intro asks the network nothing, so a start shows no one that Sendal runs.

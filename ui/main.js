@@ -28,11 +28,38 @@ function ajustar(elemento, propiedad, valor) {
   if (elemento[propiedad] !== valor) elemento[propiedad] = valor;
 }
 
-// A live region is heard only when an element is inserted into it (see peculiaridades_webkit.h): its
-// text sits in a paragraph of its own, replaced whole when the text changes.
-function anunciar(elemento, texto) {
-  if (elemento.textContent === texto) return;
-  elemento.replaceChildren(...(texto ? [crear("p", "anuncio", texto)] : []));
+// WebKitGTK tells no reader that a name, a description or a state changed, and a reader keeps what it first
+// read of an element: an element whose name or description changes is put back as a new one, keeping the
+// focus if it had it (or taking it, with `enfocar`), so that a reader reads it anew and speaks it when it
+// has the focus (see peculiaridades_webkit.h). That happens in a task of its own, once WebKit has made the
+// accessible objects of what changed, which the new element's name and description are read from; several
+// calls in one task put it back once. Listeners stay with the old element: what is put back is wired at the
+// document (iniciar).
+const porRenovar = new Map();
+
+function renovar(id, enfocar = false) {
+  if (!porRenovar.has(id)) {
+    setTimeout(() => {
+      const elemento = $(id);
+      const nuevo = elemento.cloneNode(true);
+      const enfocado = document.activeElement === elemento;
+      elemento.replaceWith(nuevo);
+      if (enfocado || porRenovar.get(id)) nuevo.focus();
+      porRenovar.delete(id);
+    });
+  }
+  porRenovar.set(id, porRenovar.get(id) || enfocar);
+}
+
+// Every text a reader must hear when it changes goes through here. A live region is heard only when an
+// element is inserted into it, so its text sits in a paragraph of its own, replaced whole. Orca 43 presents
+// no live region of WebKitGTK at all: it hears a result through `origen`, the control that asked for it and
+// that the region describes (aria-describedby), put back with its new description.
+function anunciar(region, texto, origen = null) {
+  if (region.textContent !== texto) {
+    region.replaceChildren(...(texto ? [crear("p", "anuncio", texto)] : []));
+  }
+  if (origen) renovar(origen.id);
 }
 
 // A busy button keeps the focus: aria-disabled says it cannot be pressed now while it stays focusable,
@@ -66,6 +93,9 @@ let temporizador = 0;
 
 let sondeoEnCurso = false;
 let proteccionesPintadas = "";
+// Whether the state last painted was connected: a poll that then finds no connection, without the page
+// having asked for its end, means the core stopped by itself.
+let conectadoPintado = false;
 
 async function refrescar() {
   // A poll waits behind the commands ahead of it on the shared command thread (a connect, a disconnect,
@@ -74,11 +104,47 @@ async function refrescar() {
   if (sondeoEnCurso) return;
   sondeoEnCurso = true;
   try {
-    pintarEstado(await invocar("estado"));
+    const e = await invocar("estado");
+    const detenido = nucleoDetenido(e);
+    pintarEstado(e);
+    if (detenido) await avisarNucleoDetenido();
   } catch (error) {
     avisar(`No se pudo leer el estado: ${textoError(error)}`, true);
   } finally {
     sondeoEnCurso = false;
+  }
+}
+
+// The main button is named by its words and described by the disc: it is put back whenever either changes.
+function lecturaBoton() {
+  return `${$("btn-conectar").textContent}\n${$("estado-texto").textContent}`;
+}
+
+let botonLeido = lecturaBoton();
+
+function renovarBotonPrincipal() {
+  const lectura = lecturaBoton();
+  if (lectura === botonLeido) return;
+  botonLeido = lectura;
+  const boton = $("btn-conectar");
+  // The words' own case: the style sheet shows them in capitals.
+  boton.setAttribute("aria-label", boton.textContent);
+  renovar(boton.id);
+}
+
+function nucleoDetenido(e) {
+  return conectadoPintado && !(esObjeto(e) && e.conectado === true);
+}
+
+// The poll that found the core gone has put the proxy settings back already; a disconnect tells whether
+// that worked (and tries again if it did not), so the alert says what really happened.
+async function avisarNucleoDetenido() {
+  conectadoPintado = false;
+  try {
+    pintarEstado(await invocar("desconectar"));
+    avisar("El núcleo se detuvo y la conexión terminó; tus ajustes de proxy volvieron a como estaban.", true);
+  } catch (error) {
+    avisar(textoError(error), true);
   }
 }
 
@@ -97,6 +163,7 @@ function pintarEstado(e) {
   const r = esObjeto(e) ? e : {};
   const boton = $("btn-conectar");
   const relojVisible = $("reloj");
+  conectadoPintado = r.conectado === true;
 
   if (r.conectado === true) {
     pintarDisco("conectado", "punto on", "Túnel protegido");
@@ -126,6 +193,7 @@ function pintarEstado(e) {
   }
   pintarCaudal();
   pintarProtecciones(e);
+  renovarBotonPrincipal();
 }
 
 function pintarCaudal() {
@@ -194,38 +262,66 @@ async function alternarConexion() {
   if (ocupado(boton)) return;
   ocupar(boton, true);
   ocultarAviso();
+  // A press on "Cortar túnel" never connects, even when the connection ended meanwhile.
+  const cortar = boton.dataset.modo === "cortar";
   try {
     const actual = await invocar("estado");
-    if (esObjeto(actual) && actual.conectado === true) {
-      pintarEstado(await invocar("desconectar"));
+    if (nucleoDetenido(actual)) {
+      pintarResultado(actual);
+      await avisarNucleoDetenido();
+    } else if (esObjeto(actual) && actual.conectado === true) {
+      conectadoPintado = false;
+      pintarResultado(await invocar("desconectar"));
+    } else if (cortar) {
+      pintarResultado(actual);
     } else if (!nodoElegido) {
-      avisar("Elige un nodo del catálogo o importa un enlace.", false);
+      avisar("Elige un nodo del catálogo o importa un enlace.", false, boton);
     } else {
       pintarDisco("conectando", "punto mid", "Negociando");
       poner($("nucleo-pie"), "Estableciendo túnel cifrado…");
-      pintarEstado(await invocar("conectar", { enlace: nodoElegido.enlace }));
+      renovarBotonPrincipal();
+      pintarResultado(await invocar("conectar", { enlace: nodoElegido.enlace }));
     }
   } catch (error) {
+    // The alert speaks for the failure; the button is put back once the next poll repaints the disc.
     pintarDisco("error", "punto err", "Error");
-    avisar(textoError(error), true);
+    avisar(textoError(error), true, $("btn-conectar"));
     refrescar();
   } finally {
-    ocupar(boton, false);
+    // The button may have been put back meanwhile.
+    ocupar($("btn-conectar"), false);
   }
 }
 
-function avisar(texto, error) {
+// The answer of a connect or disconnect, with the button free again before it is put back and read.
+function pintarResultado(estado) {
+  ocupar($("btn-conectar"), false);
+  pintarEstado(estado);
+}
+
+// The alert line shows where the user is: right after `junto`, the control whose action failed (after its
+// row of buttons), else under the main button when the connection panel is open, else at the top of the
+// panel that is. It takes the focus, so that every reader says it, unless the user is typing; it is named
+// by its text (aria-labelledby), which Orca says with it.
+function avisar(texto, error, junto = null) {
   const aviso = $("aviso");
   const clase = error ? "aviso aviso--err" : "aviso";
   // A poll that keeps failing reports the same failure every second: an alert on screen is said once.
   const mismo = aviso.className === clase && aviso.querySelector(".aviso__txt")?.textContent === texto;
   if (!aviso.hidden && mismo) return;
+  const abierto = document.querySelector(".panel.activa");
+  if (junto) (junto.closest(".enlaces") ?? junto).after(aviso);
+  else if (abierto.id === "panel-conexion") $("btn-conectar").after(aviso);
+  else abierto.prepend(aviso);
   aviso.className = clase;
   const ico = crear("span", "aviso__ico", error ? "✕" : "!");
   ico.setAttribute("aria-hidden", "true");
   // A paragraph, not a span: WebKitGTK drops a span's text inside a flex box (see peculiaridades_webkit.h).
-  aviso.replaceChildren(ico, crear("p", "aviso__txt", texto));
+  const linea = crear("p", "aviso__txt", texto);
+  linea.id = "aviso-texto";
+  aviso.replaceChildren(ico, linea);
   aviso.hidden = false;
+  renovar(aviso.id, !document.activeElement?.matches("textarea"));
 }
 
 function ocultarAviso() {
@@ -239,18 +335,20 @@ async function cargarCatalogo() {
   ocupar(boton, true);
   estado.className = "estado-catalogo";
   anunciar(estado, "descargando y verificando firma…");
+  let clase;
+  let texto;
   try {
     const catalogo = await invocar("obtener_catalogo");
     const nodos = Array.isArray(catalogo?.nodes) ? catalogo.nodes : [];
-    estado.className = "estado-catalogo ok";
-    anunciar(estado, `v${catalogo?.version ?? 0} · firma verificada · ${nodos.length} nodos`);
     pintarNodos(nodos);
+    [clase, texto] = ["ok", `v${catalogo?.version ?? 0} · firma verificada · ${nodos.length} nodos`];
   } catch (error) {
-    estado.className = "estado-catalogo err";
-    anunciar(estado, textoError(error));
-  } finally {
-    ocupar(boton, false);
+    [clase, texto] = ["err", textoError(error)];
   }
+  // Free before it is read with its result.
+  ocupar(boton, false);
+  estado.className = `estado-catalogo ${clase}`;
+  anunciar(estado, texto, boton);
 }
 
 function textoDe(valor) {
@@ -318,21 +416,20 @@ async function comprobarEnlace() {
   const boton = $("btn-validar");
   if (ocupado(boton)) return;
   ocupar(boton, true);
+  let valido;
+  let texto;
   try {
     const nodo = await invocar("validar_enlace", { enlace });
-    // An edit made while the check ran already disabled "Usar"; this answer is about the old text.
-    if ($("enlace").value.trim() !== enlace) return;
-    resultado.className = "resultado ok";
-    anunciar(resultado, `Correcto: ${textoDe(nodo?.label) || "nodo"} · ${textoDe(nodo?.host)}`);
-    $("btn-usar").disabled = false;
+    [valido, texto] = [true, `Correcto: ${textoDe(nodo?.label) || "nodo"} · ${textoDe(nodo?.host)}`];
   } catch (error) {
-    if ($("enlace").value.trim() !== enlace) return;
-    resultado.className = "resultado err";
-    anunciar(resultado, textoError(error));
-    $("btn-usar").disabled = true;
-  } finally {
-    ocupar(boton, false);
+    [valido, texto] = [false, textoError(error)];
   }
+  ocupar(boton, false);
+  // An edit made while the check ran already disabled "Usar"; this answer is about the old text.
+  if ($("enlace").value.trim() !== enlace) return;
+  resultado.className = valido ? "resultado ok" : "resultado err";
+  $("btn-usar").disabled = !valido;
+  anunciar(resultado, texto, boton);
 }
 
 function usarEnlace() {
@@ -341,10 +438,12 @@ function usarEnlace() {
   irA("conexion", $("tarjeta-nodo"));
 }
 
-// Shows a panel and selects its tab, the only tab in the Tab order. The control that was pressed may go
-// with the panel it sat in, so the focus moves on to `foco`, where the user's work goes on; without one
-// it stays where it is.
+// Shows a panel at its top and selects its tab, the only tab in the Tab order. The control that was pressed
+// may go with the panel it sat in, so the focus moves on to `foco`, where the user's work goes on; without
+// one it stays where it is. Orca presents a newly selected tab as where the focus is: the focus moves only
+// after that event has gone, so that Orca ends where the focus is (see peculiaridades_webkit.h).
 function irA(nombre, foco) {
+  const antes = document.querySelector(".panel.activa");
   for (const pestana of document.querySelectorAll(".pestana")) {
     const activa = pestana.dataset.panel === nombre;
     pestana.classList.toggle("activa", activa);
@@ -354,7 +453,20 @@ function irA(nombre, foco) {
   for (const panel of document.querySelectorAll(".panel")) {
     panel.classList.toggle("activa", panel.id === `panel-${nombre}`);
   }
-  foco?.focus();
+  if (antes?.id !== `panel-${nombre}`) document.querySelector("main").scrollTop = 0;
+  if (foco) setTimeout(() => foco.focus());
+}
+
+// Tab and Shift+Tab go round the page: past its last control they come back to its first, instead of
+// leaving the page for the window's own containers, which a reader announces as a stop of their own.
+function rodearConTab(evento) {
+  if (evento.key !== "Tab" || evento.altKey || evento.ctrlKey || evento.metaKey) return;
+  const paradas = [...document.querySelectorAll("button, textarea, summary, [tabindex]")].filter(
+    (elemento) => elemento.tabIndex >= 0 && !elemento.disabled && elemento.checkVisibility());
+  const extremo = evento.shiftKey ? paradas[0] : paradas.at(-1);
+  if (paradas.length === 0 || document.activeElement !== extremo) return;
+  evento.preventDefault();
+  (evento.shiftKey ? paradas.at(-1) : paradas[0]).focus();
 }
 
 // The tabs pattern: the arrows move to the next or previous tab (round the ends), Home and End to the
@@ -384,7 +496,7 @@ async function abrirFuera(boton, direccion) {
   try {
     await window.puente.abrir(await direccion());
   } catch (error) {
-    avisar(textoError(error), true);
+    avisar(textoError(error), true, boton);
   } finally {
     ocupar(boton, false);
   }
@@ -409,6 +521,7 @@ function iniciar() {
     pestana.addEventListener("click", () => irA(pestana.dataset.panel));
   }
   document.querySelector(".pestanas").addEventListener("keydown", moverEntrePestanas);
+  document.addEventListener("keydown", rodearConTab);
   $("tarjeta-nodo").addEventListener("click", () => irA("nodos", $("titulo-nodos")));
   // A summary does not say by itself whether its disclosure is open.
   const importar = document.querySelector(".importar");
@@ -416,9 +529,12 @@ function iniciar() {
     importar.querySelector("summary").setAttribute("aria-expanded", String(importar.open));
   });
 
-  $("btn-conectar").addEventListener("click", alternarConexion);
-  $("btn-catalogo").addEventListener("click", cargarCatalogo);
-  $("btn-validar").addEventListener("click", comprobarEnlace);
+  // The controls that are put back (renovar) are wired here, by id.
+  const acciones = { "btn-conectar": alternarConexion, "btn-catalogo": cargarCatalogo, "btn-validar": comprobarEnlace };
+  document.addEventListener("click", (evento) => {
+    const boton = evento.target.closest("button[id]");
+    if (boton && Object.hasOwn(acciones, boton.id)) acciones[boton.id]();
+  });
   $("enlace").addEventListener("input", () => {
     $("btn-usar").disabled = true;
   });

@@ -4,12 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 
 #include "comun/descriptor.h"
 #include "comun/directorio_privado.h"
+#include "comun/leer_regular.h"
 
 namespace sendal {
 namespace {
@@ -56,22 +55,7 @@ std::expected<std::string, int> leer_archivo_privado(const std::filesystem::path
   const Descriptor archivo(::openat(directorio->numero(), ruta.filename().c_str(),
                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!archivo.valido()) return std::unexpected(errno);
-  struct stat datos {};
-  if (::fstat(archivo.numero(), &datos) != 0) return std::unexpected(errno);
-  if (!S_ISREG(datos.st_mode)) return std::unexpected(EINVAL);
-  if (static_cast<std::uintmax_t>(datos.st_size) > limite) return std::unexpected(EFBIG);
-
-  // The size is checked again while reading: the file may grow after the fstat.
-  std::string contenido;
-  std::array<char, 16 * 1024> bloque;
-  while (true) {
-    const ssize_t leido = ::read(archivo.numero(), bloque.data(), bloque.size());
-    if (leido < 0 && errno == EINTR) continue;
-    if (leido < 0) return std::unexpected(errno);
-    if (leido == 0) return contenido;
-    if (static_cast<std::size_t>(leido) > limite - contenido.size()) return std::unexpected(EFBIG);
-    contenido.append(bloque.data(), static_cast<std::size_t>(leido));
-  }
+  return leer_regular(archivo.numero(), limite);
 }
 
 void borrar_archivo_privado(const std::filesystem::path& ruta) {

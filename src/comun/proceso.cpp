@@ -65,7 +65,8 @@ int arrancar_hijo(void* datos) {
   // A group of its own, so that ending the child ends whatever it started too.
   if (::setpgid(0, 0) != 0) fallar_en_hijo(p, errno);
 
-  // Every source is numbered 3 or above, so no dup2 overwrites a source still needed.
+  // Every source is numbered 3 or above, so no dup2 overwrites a source still needed; standard error's may
+  // be standard output itself, which is in place by then.
   for (int numero = 0; numero < 3; ++numero) {
     if (p.fuentes[numero] >= 0 && ::dup2(p.fuentes[numero], numero) < 0) fallar_en_hijo(p, errno);
   }
@@ -135,7 +136,8 @@ struct ExtremosDestino {
 
 std::expected<ExtremosDestino, int> preparar_destino(DestinoEstandar destino, int numero) {
   switch (destino) {
-    case DestinoEstandar::Heredado: return ExtremosDestino{};
+    case DestinoEstandar::Heredado:
+    case DestinoEstandar::JuntoASalida: return ExtremosDestino{};
     case DestinoEstandar::Nulo: {
       Descriptor nulo(::open("/dev/null", O_RDWR | O_CLOEXEC));
       if (!nulo.valido()) return std::unexpected(errno);
@@ -194,6 +196,7 @@ std::expected<ProcesoHijo, int> lanzar(const OpcionesProceso& opciones) {
     extremos[numero] = std::move(*preparado);
     p.fuentes[numero] = extremos[numero].del_hijo.numero();
   }
+  if (opciones.error == DestinoEstandar::JuntoASalida) p.fuentes[2] = p.fuentes[1] >= 0 ? p.fuentes[1] : STDOUT_FILENO;
 
   auto aviso = tuberia();
   if (!aviso) return std::unexpected(aviso.error());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "comun/desague.h"
 #include "comun/descriptor.h"
 
 // The one place that starts child processes and the one that waits for them. Errors are errno values,
@@ -17,8 +18,9 @@
 // children, so nothing here waits for "any child" or installs a SIGCHLD handler.
 namespace sendal {
 
-// Where one standard stream of a child goes.
-enum class DestinoEstandar { Nulo, Tuberia, Heredado };
+// Where one standard stream of a child goes. JuntoASalida, for standard error only: the same place as
+// standard output, so that what the child writes to both comes through one pipe in the order it wrote it.
+enum class DestinoEstandar { Nulo, Tuberia, Heredado, JuntoASalida };
 
 struct OpcionesProceso {
   // A name without a slash is looked up in PATH, as a shell does; a path is used as given.
@@ -74,6 +76,10 @@ class ProcesoHijo {
   // which also names the group, cannot be given to another process, so no stranger can be hit.
   [[nodiscard]] std::expected<void, int> matar();
 
+  // From now on a thread of the handle's own reads the child's standard output pipe and throws it away, so
+  // that a child that writes much never blocks and nothing of it is kept. On failure the pipe is closed.
+  [[nodiscard]] std::expected<void, int> desaguar_salida();
+
  private:
   void liberar();
   // Once the child has ended: kills what is left of its group, then reaps the child.
@@ -85,6 +91,8 @@ class ProcesoHijo {
   Descriptor salida_;
   Descriptor error_;
   std::optional<FinProceso> fin_;
+  // Last, so that it goes after the child has been killed and reaped, when its pipe has no writer left.
+  Desague desague_;
 };
 
 // Starts the program with its argument vector, never through a shell. The child receives the three

@@ -25,7 +25,8 @@ ProcesoHijo::ProcesoHijo(pid_t pid, Descriptor pidfd, Descriptor entrada, Descri
 
 ProcesoHijo::ProcesoHijo(ProcesoHijo&& otro) noexcept
     : pid_(std::exchange(otro.pid_, -1)), pidfd_(std::move(otro.pidfd_)), entrada_(std::move(otro.entrada_)),
-      salida_(std::move(otro.salida_)), error_(std::move(otro.error_)), fin_(std::exchange(otro.fin_, std::nullopt)) {}
+      salida_(std::move(otro.salida_)), error_(std::move(otro.error_)), fin_(std::exchange(otro.fin_, std::nullopt)),
+      desague_(std::move(otro.desague_)) {}
 
 ProcesoHijo& ProcesoHijo::operator=(ProcesoHijo&& otro) noexcept {
   if (this != &otro) {
@@ -36,6 +37,7 @@ ProcesoHijo& ProcesoHijo::operator=(ProcesoHijo&& otro) noexcept {
     salida_ = std::move(otro.salida_);
     error_ = std::move(otro.error_);
     fin_ = std::exchange(otro.fin_, std::nullopt);
+    desague_ = std::move(otro.desague_);
   }
   return *this;
 }
@@ -96,6 +98,13 @@ std::expected<FinProceso, int> ProcesoHijo::cosechar() {
   }
   fin_ = fin_de(informe);
   return *fin_;
+}
+
+std::expected<void, int> ProcesoHijo::desaguar_salida() {
+  auto desague = Desague::abrir(std::move(salida_));
+  if (!desague) return std::unexpected(desague.error());
+  desague_ = std::move(*desague);
+  return {};
 }
 
 std::expected<void, int> ProcesoHijo::matar() {

@@ -86,6 +86,9 @@ shell::RegistroComandos registro_de_comandos(std::shared_ptr<EstadoAplicacion> e
                       },
                       shell::Carril::Propio, [] { static_cast<void>(fuentes_catalogo()); }});
   registro.al_cerrar([cancelacion] { cancelacion->cancelar(); });
+  // However the program ends (the window closed, a signal, the display or the session gone), the core
+  // stops and the proxy settings come back on the command thread, before the program exits.
+  registro.al_terminar([estado] { liberar_estado(*estado); });
   return registro;
 }
 

@@ -36,9 +36,24 @@ void cerrar_conexion_perdida(EstadoAplicacion& estado) {
   vaciar_registros(estado.conexion);
 }
 
+// The end of a connection: the user's proxy settings back, the core gone, the records empty, whatever
+// the restore answered.
+std::expected<void, ErrorProxy> terminar_conexion(EstadoAplicacion& estado) {
+  auto restaurado = restaurar_proxy(*estado.proxy, estado.ruta_proxy_anterior);
+  detener_nucleo(estado.conexion, estado.ruta_config);
+  vaciar_registros(estado.conexion);
+  return restaurado;
+}
+
 }  // namespace
 
 shell::RespuestaComando responder_estado(EstadoAplicacion& estado) {
+  // A core that stopped by itself (killed, crashed, out of memory) ends its connection as a disconnect
+  // would, so the desktop does not stay pointed at listeners nobody serves. The page learns it from the
+  // state, and a failed restore waits in its record for the next try.
+  if (hay_conexion(estado) && !nucleo_vivo(estado.conexion)) {
+    [[maybe_unused]] const auto terminada = terminar_conexion(estado);
+  }
   return estado_a_json(calcular_estado(estado.conexion, estado.ruta_nucleo));
 }
 
@@ -64,10 +79,7 @@ shell::RespuestaComando conectar(EstadoAplicacion& estado, std::string_view enla
 }
 
 shell::RespuestaComando desconectar(EstadoAplicacion& estado) {
-  const auto restaurado = restaurar_proxy(*estado.proxy, estado.ruta_proxy_anterior);
-  detener_nucleo(estado.conexion, estado.ruta_config);
-  vaciar_registros(estado.conexion);
-  if (!restaurado) return std::unexpected(texto(restaurado.error()));
+  if (const auto terminada = terminar_conexion(estado); !terminada) return std::unexpected(texto(terminada.error()));
   return responder_estado(estado);
 }
 

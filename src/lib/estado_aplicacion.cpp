@@ -6,8 +6,10 @@
 namespace sendal {
 
 void liberar_estado(EstadoAplicacion& estado) {
-  detener_nucleo(estado.conexion, estado.ruta_config);
-  restaurar_al_liberar(*estado.proxy, estado.ruta_proxy_anterior);
+  std::call_once(estado.liberado, [&] {
+    detener_nucleo(estado.conexion, estado.ruta_config);
+    restaurar_al_liberar(*estado.proxy, estado.ruta_proxy_anterior);
+  });
 }
 
 EstadoAplicacion::~EstadoAplicacion() { liberar_estado(*this); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "comun/cerrojo.h"
 #include "comun/descriptor.h"
@@ -27,12 +28,15 @@ struct EstadoAplicacion {
   Cerrojo<std::uint32_t> version_aceptada{0};
   // The core process and the records of the current connection.
   ConexionNucleo conexion{};
+  // The release is done once: where the program ends, on the command thread; else when the state goes.
+  std::once_flag liberado{};
 
   // Releasing the state stops the core and consumes a leftover saved proxy record.
   ~EstadoAplicacion();
 };
 
-// Stops the core, then restores the saved system-proxy settings if their file exists.
+// Stops the core, then restores the saved system-proxy settings if their file exists; only the first
+// call does anything.
 void liberar_estado(EstadoAplicacion& estado);
 
 }  // namespace sendal

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "comun/archivo_privado.h"
 #include "comun/directorio_privado.h"
 #include "proteccion/proxy.h"
 
@@ -18,7 +19,10 @@ std::expected<std::shared_ptr<EstadoAplicacion>, std::string> preparar_aplicacio
   if (!instancia && instancia.error() == EWOULDBLOCK) return std::unexpected(std::string(YA_ABIERTO));
   auto ruta_proxy_anterior = directorio / "proxy_anterior.json";
   restaurar_al_arrancar(*proxy, ruta_proxy_anterior, avisos);
+  // A run that was killed left the node's credentials behind; no core of this run uses them.
   auto ruta_config = directorio / "config.json";
+  borrar_archivo_privado(ruta_config);
+  borrar_archivo_privado(ruta_temporal(ruta_config));
   return std::make_shared<EstadoAplicacion>(std::move(ruta_nucleo), std::move(ruta_config),
                                             std::move(ruta_proxy_anterior), std::move(proxy),
                                             instancia ? std::move(*instancia) : Descriptor());

@@ -19,7 +19,8 @@ struct AjustesEscritorio {
 };
 
 // The `servidor` text of a saved record: the desktop's name, then ";name=value" for each setting, where
-// '%' and ';' in names and values and '=' in names are written as %25, %3B and %3D. For example
+// '%' and ';' in names and values and '=' in names are written as %25, %3B and %3D, and each byte that is
+// not part of UTF-8 as its value in hexadecimal ("\xE9" as %E9). For example
 // "gnome;mode='manual';http.host='proxy.example';http.port=3128".
 [[nodiscard]] std::string escribir_ajustes(const AjustesEscritorio& ajustes);
 

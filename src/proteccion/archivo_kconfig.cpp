@@ -1,5 +1,6 @@
 #include "proteccion/archivo_kconfig.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "comun/rellenar.h"
@@ -102,6 +103,10 @@ std::expected<std::optional<std::string>, std::string> valor_kconfig(std::string
 
 std::expected<std::string, std::string> cambiar_kconfig(std::string_view texto, std::string_view grupo,
                                                         std::span<const CambioAjuste> cambios) {
+  // Lines added end as the file's first line ends, so a file written on Windows stays CRLF throughout.
+  const auto primera = texto.find('\n');
+  const bool crlf = primera != std::string_view::npos && primera > 0 && texto[primera - 1] == '\r';
+  const std::string fin_linea = crlf ? "\r" : "";
   std::string actual(texto);
   for (const auto& cambio : cambios) {
     auto mapa = trazar(actual, grupo, cambio.nombre);
@@ -121,14 +126,14 @@ std::expected<std::string, std::string> cambiar_kconfig(std::string_view texto, 
       if (mapa->fin_grupo && *mapa->fin_grupo > *i) --*mapa->fin_grupo;
     }
     if (cambio.valor && mapa->entradas.empty()) {
-      const std::string nueva = rellenar("{}={}", {cambio.nombre, *cambio.valor});
+      const std::string nueva = rellenar("{}={}", {cambio.nombre, *cambio.valor}) + fin_linea;
       if (mapa->fin_grupo) {
         lineas.insert(lineas.begin() + static_cast<std::ptrdiff_t>(*mapa->fin_grupo), nueva);
       } else {
         // A new group at the end, after a blank line as KConfig separates groups, and ending the line.
         if (lineas.back().empty()) lineas.pop_back();
-        if (!lineas.empty() && !recortar(lineas.back()).empty()) lineas.emplace_back();
-        lineas.push_back(rellenar("[{}]", {grupo}));
+        if (!lineas.empty() && !recortar(lineas.back()).empty()) lineas.push_back(fin_linea);
+        lineas.push_back(rellenar("[{}]", {grupo}) + fin_linea);
         lineas.push_back(nueva);
         lineas.emplace_back();
       }
@@ -136,6 +141,39 @@ std::expected<std::string, std::string> cambiar_kconfig(std::string_view texto, 
     actual = unir_lineas(lineas);
   }
   return actual;
+}
+
+bool hay_grupo_kconfig(std::string_view texto, std::string_view grupo) {
+  const std::string cabecera = rellenar("[{}]", {grupo});
+  return std::ranges::any_of(partir_lineas(texto),
+                             [&](const std::string& linea) { return recortar(linea) == cabecera; });
+}
+
+std::string quitar_grupo_vacio_kconfig(std::string_view texto, std::string_view grupo) {
+  const std::string cabecera = rellenar("[{}]", {grupo});
+  auto lineas = partir_lineas(texto);
+  std::vector<std::pair<std::size_t, std::size_t>> secciones;  // [header, next header or end)
+  for (std::size_t i = 0; i < lineas.size(); ++i) {
+    if (recortar(lineas[i]) != cabecera) continue;
+    auto fin = i + 1;
+    while (fin < lineas.size() && !recortar(lineas[fin]).starts_with('[')) {
+      if (!recortar(lineas[fin]).empty()) return std::string(texto);
+      ++fin;
+    }
+    secciones.emplace_back(i, fin);
+    i = fin - 1;
+  }
+  for (auto seccion = secciones.rbegin(); seccion != secciones.rend(); ++seccion) {
+    auto [inicio, fin] = *seccion;
+    // A group that ended the file takes with it the blank line that set it apart, as it was added, and
+    // the line before it ends the file again.
+    const bool al_final = fin == lineas.size();
+    if (al_final && inicio > 0 && recortar(lineas[inicio - 1]).empty()) --inicio;
+    lineas.erase(lineas.begin() + static_cast<std::ptrdiff_t>(inicio),
+                 lineas.begin() + static_cast<std::ptrdiff_t>(fin));
+    if (al_final && !lineas.empty()) lineas.emplace_back();
+  }
+  return unir_lineas(lineas);
 }
 
 }  // namespace sendal

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -15,8 +16,9 @@
 namespace sendal {
 namespace {
 
-// A record is a few dozen bytes; anything near this size is not one.
-constexpr std::size_t LIMITE_REGISTRO = 64 * 1024;
+// A record carries the user's exception list, and GNOME's of a few thousand hosts runs to a few hundred
+// kilobytes. The writer refuses what the reader would, so nothing saved is lost on the way back.
+constexpr std::size_t LIMITE_REGISTRO = 4 * 1024 * 1024;
 
 // The whole file as text; nothing when it is missing, unreadable, not a regular file of a sensible size,
 // or not UTF-8.
@@ -26,20 +28,32 @@ std::optional<std::string> leer_texto(const std::filesystem::path& ruta) {
   return std::move(*texto);
 }
 
+std::expected<void, ErrorProxy> guardar(const std::filesystem::path& ruta, const EstadoProxy& anterior) {
+  const auto registro = escribir_estado_proxy(anterior);
+  if (registro.size() > LIMITE_REGISTRO) {
+    return std::unexpected(ErrorProxy{TipoErrorProxy::GuardarAnterior, texto_error_sistema(EFBIG)});
+  }
+  if (const auto guardado = escribir_archivo_privado(ruta, registro); !guardado) {
+    borrar_archivo_privado(ruta_temporal(ruta));
+    return std::unexpected(ErrorProxy{TipoErrorProxy::GuardarAnterior, texto_error_sistema(guardado.error())});
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<void, ErrorProxy> activar_proxy(ProxySistema& backend, const std::filesystem::path& ruta_proxy_anterior) {
-  // A record already saved is a connection's that is still in force (a connect while connected): the
-  // settings in force now are our own listeners, and saving them would lose the user's for good.
-  const auto texto = leer_texto(ruta_proxy_anterior);
+  // Settings that already point at the listeners are a connection's of ours: a connect while connected,
+  // or what a run or a restore that failed left. The record saved before them is the user's and is kept;
+  // reading the settings now would save our own listeners. Any other record is stale and gives way.
+  const auto nuestro = backend.apunta_a_locales(PUERTO_SOCKS, PUERTO_HTTP);
+  if (!nuestro) return std::unexpected(nuestro.error());
+  const auto texto = *nuestro ? leer_texto(ruta_proxy_anterior) : std::nullopt;
   const bool ya_guardado = texto && leer_estado_proxy(*texto);
   if (!ya_guardado) {
     const auto anterior = backend.leer();
     if (!anterior) return std::unexpected(anterior.error());
-    if (const auto guardado = escribir_archivo_privado(ruta_proxy_anterior, escribir_estado_proxy(*anterior)); !guardado) {
-      borrar_archivo_privado(ruta_temporal(ruta_proxy_anterior));
-      return std::unexpected(ErrorProxy{TipoErrorProxy::GuardarAnterior, texto_error_sistema(guardado.error())});
-    }
+    if (auto guardado = guardar(ruta_proxy_anterior, *anterior); !guardado) return guardado;
   }
   auto apuntado = backend.apuntar_a_locales(PUERTO_SOCKS, PUERTO_HTTP);
   // Nothing was changed, so nothing of this attempt stays behind.
@@ -51,18 +65,23 @@ std::expected<void, ErrorProxy> restaurar_proxy(ProxySistema& backend, const std
   const auto texto = leer_texto(ruta_proxy_anterior);
   const auto anterior = texto ? leer_estado_proxy(*texto) : std::nullopt;
   auto resultado = backend.restaurar(anterior);
-  borrar_archivo_privado(ruta_proxy_anterior);
+  // A record that could not be put back waits for the next try: the next disconnect, the next start.
+  if (resultado || !anterior || !backend.reintentable()) borrar_archivo_privado(ruta_proxy_anterior);
   return resultado;
 }
 
 void restaurar_al_arrancar(ProxySistema& backend, const std::filesystem::path& ruta_proxy_anterior,
                            std::ostream& avisos) {
-  const auto texto = leer_texto(ruta_proxy_anterior);
-  if (!texto) return;
-  const auto anterior = leer_estado_proxy(*texto);
+  const auto leido = leer_texto(ruta_proxy_anterior);
+  if (!leido) return;
+  const auto anterior = leer_estado_proxy(*leido);
   if (anterior) {
-    // Start-up never fails: whatever the backend answers, the record has been dealt with.
-    [[maybe_unused]] const auto resultado = backend.restaurar(anterior);
+    // Start-up never fails. A backend that could put the record back later keeps it for the next start.
+    if (const auto resultado = backend.restaurar(anterior); !resultado && backend.reintentable()) {
+      avisos << "no se pudo restaurar el proxy que quedo puesto de la sesion anterior: " << texto(resultado.error())
+             << '\n';
+      return;
+    }
   }
   borrar_archivo_privado(ruta_proxy_anterior);
   if (anterior) avisos << "se restauro el proxy que quedo puesto de la sesion anterior\n";

@@ -92,24 +92,34 @@ class AlmacenGnome final : public AlmacenAjustes {
 
   std::expected<void, ErrorProxy> cambiar(std::span<const CambioAjuste> cambios) override {
     const EnContexto aqui(contexto_.get());
-    // One delayed object per schema, applied together at the end: the children first, the parent (the
-    // mode) last.
-    std::map<std::string, Ajustes, std::greater<>> abiertos;
+    // One step across the schemas: the children are taken from the parent once it is delayed, so their
+    // writes wait in the parent's delayed store too, and the one apply hands the backend every key in one
+    // write (one dconf change, one keyfile save). A reader never sees half of a change.
+    auto padre = abrir("");
+    if (!padre) return std::unexpected(padre.error());
+    g_settings_delay(padre->get());
+    std::map<std::string, Ajustes, std::less<>> hijos;
     for (const auto& cambio : cambios) {
       const auto clave = partir(cambio.nombre);
-      auto& ajustes = abiertos[clave.hijo];
-      if (!ajustes) {
-        auto abierto = abrir(clave.hijo);
-        if (!abierto) return std::unexpected(abierto.error());
-        ajustes = std::move(*abierto);
-        g_settings_delay(ajustes.get());
+      GSettings* ajustes = padre->get();
+      if (!clave.hijo.empty()) {
+        auto& hijo = hijos[clave.hijo];
+        if (!hijo) {
+          auto tomado = hijo_de(padre->get(), clave.hijo);
+          if (!tomado) {
+            g_settings_revert(padre->get());
+            return std::unexpected(tomado.error());
+          }
+          hijo = std::move(*tomado);
+        }
+        ajustes = hijo.get();
       }
-      if (auto escrito = escribir(ajustes.get(), clave, cambio.valor); !escrito) {
-        for (auto& [hijo, pendiente] : abiertos) g_settings_revert(pendiente.get());
+      if (auto escrito = escribir(ajustes, clave, cambio.valor); !escrito) {
+        g_settings_revert(padre->get());
         return escrito;
       }
     }
-    for (auto& [hijo, ajustes] : abiertos) g_settings_apply(ajustes.get());
+    g_settings_apply(padre->get());
     // Written through before the answer: a program killed right after must not lose the change.
     g_settings_sync();
     return {};
@@ -127,6 +137,25 @@ class AlmacenGnome final : public AlmacenAjustes {
     // and nothing else in the program uses GSettings.
     if (respaldo_ == nullptr) respaldo_ = g_settings_backend_get_default();
     return Ajustes(g_settings_new_full(esquema.get(), respaldo_, nullptr));
+  }
+
+  // GSettings aborts the program on a child its schema does not declare or that is not installed, so both
+  // are looked up first.
+  static std::expected<Ajustes, ErrorProxy> hijo_de(GSettings* padre, const std::string& hijo) {
+    GSettingsSchema* esquema = nullptr;
+    g_object_get(padre, "settings-schema", &esquema, nullptr);
+    const Esquema poseido(esquema, g_settings_schema_unref);
+    gchar** hijos = g_settings_schema_list_children(esquema);
+    const bool declarado = g_strv_contains(hijos, hijo.c_str());
+    g_strfreev(hijos);
+    const std::string id = rellenar("{}.{}", {ESQUEMA_PROXY_GNOME, hijo});
+    GSettingsSchemaSource* fuente = g_settings_schema_source_get_default();
+    const Esquema instalado(fuente != nullptr ? g_settings_schema_source_lookup(fuente, id.c_str(), TRUE) : nullptr,
+                            g_settings_schema_unref);
+    if (!declarado || !instalado) {
+      return std::unexpected(error_red(rellenar("no estan instalados los ajustes de proxy de GNOME ({})", {id})));
+    }
+    return Ajustes(g_settings_get_child(padre, hijo.c_str()));
   }
 
   static std::expected<void, ErrorProxy> escribir(GSettings* ajustes, const Clave& clave,
@@ -173,7 +202,8 @@ PerfilEscritorio perfil_gnome() {
                 {"https.port", std::to_string(http)}, {"socks.host", local}, {"socks.port", std::to_string(socks)},
                 {"mode", "'manual'"}};
           },
-      .tambien_guardados = {"autoconfig-url"},
+      // GNOME's manual mode uses the FTP proxy too, and sends the HTTP credentials to the HTTP proxy.
+      .mientras_conectado = {{"ftp.host", std::nullopt}, {"http.use-authentication", "false"}},
       .modo = "mode",
       .modo_apagado = "'none'",
       .excepciones = "ignore-hosts",

@@ -18,8 +18,9 @@ inline constexpr const char* ESQUEMA_PROXY_GNOME = "org.gnome.system.proxy";
 
 // The proxy settings of GNOME through GSettings, in `respaldo` (the session's own store when null: dconf
 // on a desktop). Setting names are the schema's keys, a child's as "http.host"; values are in GVariant's
-// text form, as `gsettings get` prints them ('manual', 3128). Authentication keys are never read or
-// written. Use it from one thread at a time; it may be any thread, whatever runs the main loop.
+// text form, as `gsettings get` prints them ('manual', 3128). The credentials (user name and password)
+// are never read or written. Use it from one thread at a time; it may be any thread, whatever runs the
+// main loop.
 [[nodiscard]] std::unique_ptr<ProxySistema> proxy_gnome(_GSettingsBackend* respaldo = nullptr);
 
 }  // namespace sendal

@@ -17,12 +17,17 @@ class ProxyRechazo final : public ProxySistema {
   explicit ProxyRechazo(std::string motivo) : motivo_(std::move(motivo)) {}
 
   std::expected<EstadoProxy, ErrorProxy> leer() override { return std::unexpected(rechazo()); }
+  std::expected<bool, ErrorProxy> apunta_a_locales(std::uint16_t, std::uint16_t) override {
+    return std::unexpected(rechazo());
+  }
   std::expected<void, ErrorProxy> apuntar_a_locales(std::uint16_t, std::uint16_t) override {
     return std::unexpected(rechazo());
   }
   std::expected<void, ErrorProxy> restaurar(const std::optional<EstadoProxy>&) override {
     return std::unexpected(rechazo());
   }
+  // It never changes anything, so a record it was given has nothing to wait for.
+  bool reintentable() const override { return false; }
 
  private:
   [[nodiscard]] ErrorProxy rechazo() const { return {TipoErrorProxy::ConfiguracionRed, motivo_}; }

@@ -6,10 +6,7 @@ namespace sendal::shell {
 
 ColaTrabajo::ColaTrabajo() : hilo_([this] { trabajar(); }) {}
 
-ColaTrabajo::~ColaTrabajo() {
-  cerrar();
-  hilo_.join();
-}
+ColaTrabajo::~ColaTrabajo() { terminar(); }
 
 void ColaTrabajo::encolar(Tarea tarea) {
   {
@@ -20,12 +17,20 @@ void ColaTrabajo::encolar(Tarea tarea) {
   hay_tarea_.notify_one();
 }
 
-void ColaTrabajo::cerrar() {
+void ColaTrabajo::cerrar() { cerrar_dejando({}); }
+
+void ColaTrabajo::terminar(Tarea ultima) {
+  cerrar_dejando(std::move(ultima));
+  if (hilo_.joinable()) hilo_.join();
+}
+
+void ColaTrabajo::cerrar_dejando(Tarea ultima) {
   std::deque<Tarea> descartadas;
   {
     std::lock_guard bloqueo(mutex_);
-    cerrada_ = true;
     descartadas.swap(pendientes_);
+    if (!cerrada_ && ultima) pendientes_.push_back(std::move(ultima));
+    cerrada_ = true;
   }
   hay_tarea_.notify_one();
 }
@@ -36,7 +41,8 @@ void ColaTrabajo::trabajar() {
     {
       std::unique_lock bloqueo(mutex_);
       hay_tarea_.wait(bloqueo, [this] { return cerrada_ || !pendientes_.empty(); });
-      if (cerrada_) return;
+      // Once closed, only a last task is left to run.
+      if (pendientes_.empty()) return;
       tarea = std::move(pendientes_.front());
       pendientes_.pop_front();
     }

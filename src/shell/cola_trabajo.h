@@ -28,7 +28,13 @@ class ColaTrabajo {
   // over later, are destroyed unrun on the calling thread.
   void cerrar();
 
+  // Closes the queue as cerrar does, runs `ultima` (when given, and the queue was not closed before) on
+  // the queue's thread once the running task has ended, and waits for the thread to end.
+  void terminar(Tarea ultima = {});
+
  private:
+  // Drops what is pending and closes the queue, leaving `ultima` to run when the queue was still open.
+  void cerrar_dejando(Tarea ultima);
   void trabajar();
 
   std::mutex mutex_;

@@ -41,12 +41,22 @@ Despachador::Despachador(RegistroComandos registro) : registro_(std::move(regist
   }
 }
 
-// Every lane stops taking calls before any is waited for; the members then go in reverse order, the
-// lanes (each waiting for its running call) before the registry.
-Despachador::~Despachador() {
+Despachador::~Despachador() { terminar(); }
+
+// Every lane stops taking calls before any is waited for.
+void Despachador::terminar() {
+  if (terminado_) return;
+  terminado_ = true;
   registro_.abandonar();
-  compartido_.cerrar();
   for (auto& [nombre, carril] : propios_) carril->cerrar();
+  compartido_.terminar([this] {
+    try {
+      registro_.terminar();
+    } catch (...) {
+      // Nothing above the lane could catch it; the work left undone is what the next start repairs.
+    }
+  });
+  for (auto& [nombre, carril] : propios_) carril->terminar();
 }
 
 ColaTrabajo& Despachador::carril_de(std::string_view nombre) {

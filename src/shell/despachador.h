@@ -28,12 +28,17 @@ class Despachador {
   explicit Despachador(RegistroComandos registro);
   Despachador(const Despachador&) = delete;
   Despachador& operator=(const Despachador&) = delete;
-  // Asks the commands to give up (the registry's closing hooks), drops the calls not yet started and
-  // waits for the running ones; only then does the registry, with whatever its commands hold, go.
+  // Ends as terminar does, if nothing did before; only then does the registry, with whatever its commands
+  // hold, go.
   ~Despachador();
 
   // Always from the same thread.
   void enviar(std::string nombre, std::string argumentos_json, Responder responder);
+
+  // The program's end, once: asks the commands to give up (the registry's closing hooks), drops the calls
+  // not yet started, runs the registry's ending work on the shared lane after the call running there, and
+  // waits for every lane's thread. Calls sent later are dropped. From the thread that sends.
+  void terminar();
 
  private:
   ColaTrabajo& carril_de(std::string_view nombre);
@@ -41,6 +46,7 @@ class Despachador {
   RegistroComandos registro_;  // first, so it outlives the lanes that read it
   ColaTrabajo compartido_;
   std::map<std::string, std::unique_ptr<ColaTrabajo>, std::less<>> propios_;
+  bool terminado_ = false;
 };
 
 }  // namespace sendal::shell

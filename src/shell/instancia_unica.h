@@ -25,6 +25,9 @@ class InstanciaUnica {
   // From now on a later start brings this window to the front.
   void presentar_al_activar(GtkWindow* ventana);
 
+  // The session bus the application registered on; null without one.
+  [[nodiscard]] GDBusConnection* bus() const { return g_application_get_dbus_connection(aplicacion_.get()); }
+
  private:
   static void al_activar(GApplication* aplicacion, gpointer ventana);
 

@@ -102,5 +102,23 @@ void fijar_tipo_contenido(WebKitURISchemeResponse* respuesta, SoupMessageHeaders
 //   reader must hear sits in a paragraph, or in a box that is not a flex or grid container;
 // - a live region's text changed in place sends no event, only an element inserted into the region does, so
 //   each change replaces the region's paragraph whole (anunciar in main.js).
+//
+// What the screen reader Debian 12 ships, Orca 43.1, makes of WebKitGTK 2.50 is worked around in the page too;
+// the end-to-end tests with the real Orca (prueba_orca.py, prueba_orca_conectado.py) show, with the workaround
+// undone, when each can go:
+// - WebKitGTK sends no event when a name or a description changes, and Orca keeps what it first read of an
+//   element, so a main button that says "Cortar túnel" was still named by its old words, even after Tab away
+//   and back: an element whose name or description changes is put back as a new one, which keeps the focus
+//   (renovar in main.js; the connect and disconnect case);
+// - Orca's WebKitGTK script presents no live region at all, only the focus: a result (the catalog's state,
+//   the link check) is the description of the control that asked for it, put back with it, and an error is
+//   an alert that takes the focus (anunciar and avisar in main.js; the catalog, link and connect cases);
+// - Orca reads an alert that takes the focus by its name only, not by the paragraph it holds, so the alert is
+//   named by its text (aria-labelledby; the failed connect case);
+// - Orca presents a tab that becomes selected as where the focus is, after a focus moved in the same task, so
+//   that it ends on the tab while the focus is elsewhere: the focus moves in a task of its own once the panel
+//   is selected (irA in main.js; the "Usar este nodo" case);
+// - WebKitGTK gives a reader the text in the capitals of text-transform, which Orca speaks as capitals: the
+//   main button is named by its words in their own case (aria-label; every case that says the button).
 
 }  // namespace sendal::shell

@@ -41,6 +41,9 @@ class Puente {
   Puente(const Puente&) = delete;
   Puente& operator=(const Puente&) = delete;
 
+  // The program's end: the commands' threads finish as Despachador::terminar says, once.
+  void terminar() { despachador_.terminar(); }
+
  private:
   static gboolean recibir(WebKitUserContentManager* gestor, JSCValue* mensaje, WebKitScriptMessageReply* respuesta,
                           gpointer datos);

@@ -61,6 +61,8 @@ void RegistroComandos::registrar(Comando comando) {
 
 void RegistroComandos::al_cerrar(std::function<void()> abandonar) { al_cerrar_.push_back(std::move(abandonar)); }
 
+void RegistroComandos::al_terminar(std::function<void()> terminar) { al_terminar_.push_back(std::move(terminar)); }
+
 std::vector<std::string> RegistroComandos::nombres(Carril carril) const {
   return nombres_que(comandos_, [carril](const Comando& comando) { return comando.carril == carril; });
 }
@@ -76,6 +78,10 @@ void RegistroComandos::preparar(std::string_view nombre) const {
 
 void RegistroComandos::abandonar() const {
   for (const auto& abandonar : al_cerrar_) abandonar();
+}
+
+void RegistroComandos::terminar() const {
+  for (const auto& terminar : al_terminar_) terminar();
 }
 
 RespuestaComando RegistroComandos::despachar(std::string_view nombre, std::string_view argumentos_json) const {

@@ -39,6 +39,11 @@ class RegistroComandos {
   // running: it must make them end soon (a download gives up, for instance).
   void al_cerrar(std::function<void()> abandonar);
 
+  // `terminar` runs once when the program ends, however it ends, on the shared command lane after the
+  // call running there and before the lane's thread goes: what must not be left undone, where the
+  // commands do their work (the core stopped, the system's settings put back). It must not throw.
+  void al_terminar(std::function<void()> terminar);
+
   // Looks the name up byte for byte, reads the declared arguments from the JSON object text and runs
   // the command; an unknown name or a missing or mistyped argument is refused without running it, and
   // an answer that is not JSON text is refused after.
@@ -54,9 +59,13 @@ class RegistroComandos {
   // Runs the closing hooks, in the order they were given.
   void abandonar() const;
 
+  // Runs the ending work, in the order it was given.
+  void terminar() const;
+
  private:
   std::map<std::string, Comando, std::less<>> comandos_;
   std::vector<std::function<void()>> al_cerrar_;
+  std::vector<std::function<void()>> al_terminar_;
 };
 
 }  // namespace sendal::shell

@@ -18,11 +18,14 @@
 #include "shell/barrido_memoria.h"
 #include "shell/error_shell.h"
 #include "shell/esquema_app.h"
+#include "shell/fin_de_sesion.h"
 #include "shell/guardia_navegacion.h"
 #include "shell/instancia_unica.h"
 #include "shell/objeto_g.h"
+#include "shell/pantalla_perdida.h"
 #include "shell/peculiaridades_webkit.h"
 #include "shell/puente.h"
+#include "shell/senales_de_fin.h"
 #include "shell/vigilancia_pagina.h"
 
 namespace sendal::shell {
@@ -68,24 +71,23 @@ ObjetoG<GtkWindow> crear_ventana(const ConfiguracionVentana& configuracion, GtkW
   return ventana;
 }
 
-}  // namespace
+// The id the session manager started this program with, if it did: the programs Sendal starts (the
+// browser, say) must not present themselves to the session with it.
+std::string tomar_arranque_de_sesion() {
+  const char* valor = std::getenv("DESKTOP_AUTOSTART_ID");
+  std::string arranque = valor != nullptr ? valor : "";
+  ::unsetenv("DESKTOP_AUTOSTART_ID");
+  return arranque;
+}
 
-std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracion,
-                                          std::function<Preparacion()> preparar) {
-  // First, while no other thread can read the environment.
-  recoger_monton_entero();
-  marcar_con_un_hilo();
-  apagar_vigilancia_memoria();
-  // This process's allocator; the page's process gets the same from its module.
-  espaciar_barrido_memoria();
-  // The program name becomes the window class (and the Wayland app id), so desktops match the application.
-  g_set_prgname(configuracion.identificador.c_str());
-  g_set_application_name(configuracion.nombre.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) {
-    return std::unexpected(texto({TipoErrorShell::SinPantalla, pantalla_pedida()}));
-  }
+// The window's run, from the single instance to the window's end: everything it made is gone, the
+// commands' threads and the state with them, when it returns.
+std::expected<void, std::string> ejecutar_ventana(const ConfiguracionShell& configuracion,
+                                                  std::function<Preparacion()> preparar, const std::string& arranque) {
   InstanciaUnica instancia(configuracion.identificador);
   if (instancia.cedida_a_otra()) return {};
+  // Goes after the program's end, whose completion is the answer the session waits for.
+  const FinDeSesion sesion(instancia.bus(), configuracion.identificador, arranque, [] { gtk_main_quit(); });
   // Before anything is shown: a start that is refused here shows no window at all.
   auto registro = preparar();
   if (!registro) return std::unexpected(registro.error());
@@ -142,6 +144,8 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   } catch (const std::system_error& fallo) {
     return std::unexpected(texto({TipoErrorShell::SinHilo, fallo.what()}));
   }
+  // Declared after the bridge, so it is gone before the bridge goes.
+  const PantallaPerdida pantalla(gdk_display_get_default(), [&puente] { puente->terminar(); });
   const std::string direccion = std::string(DIRECCION_APP) + configuracion.ventana.pagina;
   webkit_web_view_load_uri(vista.get(), direccion.c_str());
   gtk_widget_show_all(GTK_WIDGET(ventana.get()));
@@ -149,6 +153,30 @@ std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracio
   instancia.presentar_al_activar(ventana.get());
   gtk_main();
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> ejecutar(const ConfiguracionShell& configuracion,
+                                          std::function<Preparacion()> preparar) {
+  // First, while no other thread can read the environment.
+  const std::string arranque = tomar_arranque_de_sesion();
+  recoger_monton_entero();
+  marcar_con_un_hilo();
+  apagar_vigilancia_memoria();
+  // This process's allocator; the page's process gets the same from its module.
+  espaciar_barrido_memoria();
+  // The program name becomes the window class (and the Wayland app id), so desktops match the application.
+  g_set_prgname(configuracion.identificador.c_str());
+  g_set_application_name(configuracion.nombre.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected(texto({TipoErrorShell::SinPantalla, pantalla_pedida()}));
+  }
+  // From here on a logout, a shutdown or Ctrl+C ends the program as closing the window does.
+  const SenalesDeFin senales([] { gtk_main_quit(); });
+  auto resultado = ejecutar_ventana(configuracion, std::move(preparar), arranque);
+  senales.acabar_como_la_senal();
+  return resultado;
 }
 
 }  // namespace sendal::shell

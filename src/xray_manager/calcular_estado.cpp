@@ -10,14 +10,6 @@ namespace {
 
 constexpr double INTERVALO_MINIMO = 0.3;
 
-bool nucleo_vivo(ConexionNucleo& conexion) {
-  // A broken lock is used all the same; a failed question reads as a dead core.
-  auto proceso = conexion.proceso_nucleo.bloquear();
-  if (!proceso->has_value()) return false;
-  const auto fin = (*proceso)->terminado();
-  return fin && !*fin;
-}
-
 Estado desconectado(ConexionNucleo& conexion) {
   vaciar(conexion.muestra_anterior);
   return {};
@@ -45,6 +37,14 @@ void completar(Estado& estado, ConexionNucleo& conexion, const EntornoEstado& en
 }
 
 }  // namespace
+
+bool nucleo_vivo(ConexionNucleo& conexion) {
+  // A broken lock is used all the same.
+  auto proceso = conexion.proceso_nucleo.bloquear();
+  if (!proceso->has_value()) return false;
+  const auto fin = (*proceso)->terminado();
+  return fin && !*fin;
+}
 
 std::uint64_t tasa(std::uint64_t actual, std::uint64_t anterior, double segundos) {
   if (!(segundos >= INTERVALO_MINIMO) || actual <= anterior) return 0;

@@ -29,6 +29,9 @@ struct EntornoEstado {
 [[nodiscard]] Estado calcular_estado(ConexionNucleo& conexion, const std::filesystem::path& nucleo,
                                      const EntornoEstado& entorno = {});
 
+// Whether a core is held and still running; a failed question reads as a core that died.
+[[nodiscard]] bool nucleo_vivo(ConexionNucleo& conexion);
+
 // Bytes per second from two cumulative counts `segundos` apart: 0 for an interval under 0.3 s or a
 // count that went down, truncated toward zero and capped at the largest value.
 [[nodiscard]] std::uint64_t tasa(std::uint64_t actual, std::uint64_t anterior, double segundos);

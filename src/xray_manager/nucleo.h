@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <iostream>
 
 #include <nlohmann/json.hpp>
 
@@ -16,9 +17,11 @@ struct RutasNucleo {
 };
 
 // Stops any core, writes the document and starts the core on it; after a 400 ms grace period a core
-// that is still alive is kept in the slot. Every failure leaves the slot empty.
+// that is still alive is kept in the slot. Every failure leaves the slot empty. A core that died in the
+// grace period gets one line on `avisos`: the failure and the last line the core printed.
 [[nodiscard]] std::expected<void, ErrorNucleo> iniciar_nucleo(ConexionNucleo& conexion, const RutasNucleo& rutas,
-                                                              const nlohmann::json& documento);
+                                                              const nlohmann::json& documento,
+                                                              std::ostream& avisos = std::cerr);
 
 // Kills and reaps the core, if one is held, then deletes config.json and config.json.tmp. Cannot fail:
 // every clean-up error is ignored. Holds the slot's lock until the core is reaped.

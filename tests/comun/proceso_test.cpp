@@ -107,6 +107,22 @@ TEST(Lanzar, CadaFlujoVaAlDispositivoNuloATuberiaOSeHereda) {
   EXPECT_FALSE(hijo->error().valido());
 }
 
+TEST(Lanzar, ElErrorJuntoALaSalidaVaALaMismaTuberia) {
+  auto hijo = lanzar({.ejecutable = AYUDANTE,
+                      .argumentos = {"esperar"},
+                      .salida = DestinoEstandar::Tuberia,
+                      .error = DestinoEstandar::JuntoASalida});
+  ASSERT_TRUE(hijo.has_value()) << hijo.error();
+  EXPECT_TRUE(destino_de(hijo->pid(), 2).starts_with("pipe:"));
+  EXPECT_EQ(destino_de(hijo->pid(), 2), destino_de(hijo->pid(), 1));
+  EXPECT_FALSE(hijo->error().valido());
+
+  auto heredado = lanzar({.ejecutable = AYUDANTE, .argumentos = {"esperar"}, .salida = DestinoEstandar::Heredado,
+                          .error = DestinoEstandar::JuntoASalida});
+  ASSERT_TRUE(heredado.has_value()) << heredado.error();
+  EXPECT_EQ(destino_de(heredado->pid(), 2), destino_de(::getpid(), 1));
+}
+
 TEST(Lanzar, ElHijoSoloRecibeLosTresFlujosEstandar) {
   // A descriptor some library opened without close-on-exec.
   const Descriptor filtrable(::open("/dev/null", O_RDONLY));

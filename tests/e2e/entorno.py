@@ -23,12 +23,14 @@ What a test can do through `sesion` (webdriver.Sesion) and the environment:
 - the network: `OyenteLocal` counts connections to a loopback port, to prove that nothing arrives, or
   holds them unanswered as a hanging server;
 - the program: `entorno.salida_programa()`, and `entorno.estado_salida()` once it has ended;
+  `entorno.cerrar_pantalla()` ends its X server under it, as a logout does;
   `entorno.pid_programa()` and `descendientes(pid)` find it and the processes it started, and
   `entorno.procesos_web()` its web processes;
 - how it starts: `prefijo` (on EntornoSendal or a PruebaSendal subclass) is a command line the driver, and
   so the program, is started through, e.g. to give them a mount namespace of their own; `variables` adds
   to the program's environment, and `al_preparar(variables)` runs once the test home exists, before the
-  program starts, with the environment the program will get (DISPLAY included), to put settings in place;
+  program starts, with the environment the program will get (DISPLAY included, and with lector_pantalla the
+  session bus), to put settings in place or start a screen reader;
 - after the program: `entorno.variables_programa` is that environment, for starting it again by hand;
 - assistive technology: `lector_pantalla=True` (or on a PruebaSendal subclass) puts the window on the
   accessibility bus of the environment's own session bus, which `variables_lector()` lets a screen reader
@@ -203,6 +205,11 @@ class EntornoSendal:
             self._registro = open(os.path.join(self.dir, "registro.txt"), "ab")
             entorno = self._preparar_casa()
             entorno["DISPLAY"] = self.servidor_x or self._arrancar_xvfb()
+            if self.lector_pantalla:
+                # A screen reader must reach the same bus, and may start before the program, as a user's does.
+                self._bus, entorno["DBUS_SESSION_BUS_ADDRESS"] = arrancar_avisando(
+                    "dbus-daemon", ["dbus-daemon", "--session", "--nofork"], "--print-address=", self._registro,
+                    env=entorno)
             if self.al_preparar is not None:
                 self.al_preparar(dict(entorno))
             base = self._arrancar_driver(entorno)
@@ -295,16 +302,9 @@ class EntornoSendal:
 
     def _arrancar_driver(self, entorno):
         puerto = puerto_libre()
-        if self.lector_pantalla:
-            # The screen reader must reach the same bus, so it is started apart and its address kept.
-            self._bus, entorno["DBUS_SESSION_BUS_ADDRESS"] = arrancar_avisando(
-                "dbus-daemon", ["dbus-daemon", "--session", "--nofork"], "--print-address=", self._registro,
-                env=entorno)
-            envoltorio = []
-        else:
-            # A session bus of its own, ended with the driver's group: otherwise D-Bus would start one for
-            # the X display, and the accessibility bus WebKit asks for, that outlive the test.
-            envoltorio = ["dbus-run-session", "--"]
+        # Without a screen reader's bus, a session bus of its own, ended with the driver's group: otherwise D-Bus
+        # would start one for the X display, and the accessibility bus WebKit asks for, that outlive the test.
+        envoltorio = [] if self.lector_pantalla else ["dbus-run-session", "--"]
         self._driver = subprocess.Popen(
             [*self.prefijo, *envoltorio, "WebKitWebDriver", f"--port={puerto}"], env=entorno,
             stdin=subprocess.DEVNULL, stdout=self._registro, stderr=self._registro, start_new_session=True)
@@ -345,6 +345,11 @@ class EntornoSendal:
         if args is None:
             return self.sesion.ejecutar_async("return await puente.invocar(arguments[0]);", nombre)
         return self.sesion.ejecutar_async("return await puente.invocar(arguments[0], arguments[1]);", nombre, args)
+
+    def cerrar_pantalla(self):
+        """Ends the environment's own X server, as a logout ends the session's: the program loses its display."""
+        terminar_grupo(self._xvfb)
+        self._xvfb = None
 
     def aperturas(self):
         """The addresses the system browser was handed so far, in order."""
@@ -498,6 +503,7 @@ class PruebaSendal(unittest.TestCase):
     binarios = None
     espejos = None  # the catalog mirrors the program was built with, when the test was given them
     cliente_gio = None
+    nucleo_real = None  # the real core, for the tests that run it
     movimiento_reducido = False
     prefijo = None
     variables = None
@@ -545,9 +551,11 @@ def principal():
     analizador.add_argument("--binarios", help="the build directory")
     analizador.add_argument("--espejos", nargs=3, help="the program's catalog mirror base URLs")
     analizador.add_argument("--cliente-gio", help="the GIO client that honours GNOME's proxy settings")
+    analizador.add_argument("--nucleo-real", help="the real network core (scripts/nucleo-real)")
     opciones, resto = analizador.parse_known_args()
     PruebaSendal.binario = opciones.sendal
     PruebaSendal.binarios = opciones.binarios
     PruebaSendal.espejos = opciones.espejos
     PruebaSendal.cliente_gio = opciones.cliente_gio
+    PruebaSendal.nucleo_real = opciones.nucleo_real
     unittest.main(argv=[sys.argv[0], *resto], verbosity=2)

@@ -6,6 +6,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURAS = os.path.join(RAIZ, "tests", "catalog", "fixtures")
@@ -34,3 +35,19 @@ def arrancar_espejo(directorio, documento, puerto):
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     espejo.stdout.readline()  # the ports: it listens from here on
     return espejo
+
+
+def servir_catalogo(catalogo, puerto, **formato):
+    """The catalog `catalogo` written as JSON (json.dump's `formato`) into a temporary directory and served by
+    arrancar_espejo on `puerto`."""
+    directorio = tempfile.mkdtemp(prefix="sendal-catalogo-")
+    documento = os.path.join(directorio, "servers.json")
+    with open(documento, "w", encoding="utf-8") as archivo:
+        json.dump(catalogo, archivo, **formato)
+    return arrancar_espejo(directorio, documento, puerto)
+
+
+def parar_espejo(espejo):
+    """Ends a mirror from arrancar_espejo: it stops once its standard input closes."""
+    espejo.stdin.close()
+    espejo.wait()

@@ -112,14 +112,20 @@ class Accesibilidad(PruebaSendal):
                     self.abrir_panel(panel)
                     recorrido = self.recorrer_con_tab()
                     nombres = [nombre.split(" ")[0] for nombre, *_ in recorrido]
-                    # Only the selected tab is in the Tab order; the arrows reach the others.
-                    self.assertEqual(nombres[:2], [f"button#pestana-{panel}.pestana.activa", "main"])
+                    # Only the selected tab is in the Tab order; the arrows reach the others. Nothing stops where
+                    # there is nothing to do: main, which scrolls the panels, is no stop of its own.
+                    self.assertEqual(nombres[0], f"button#pestana-{panel}.pestana.activa")
+                    self.assertNotIn("main", nombres)
                     for nombre, contorno, cortes in recorrido:
                         with self.subTest(ventana=ancho, panel=panel, elemento=nombre):
-                            # main, which scrolls the panels, reaches the window's edges: its outline lies inside.
-                            separacion = "-2px" if nombre.startswith("main") else "2px"
-                            self.assertEqual(contorno, ["solid", "2px", separacion, "rgb(0, 245, 255)"])
-                            self.assertEqual(cortes, {})
+                            # A panel with no control is a stop of its own; it reaches main's edges, which clip
+                            # what passes them, so its outline lies inside, and below them while it is taller
+                            # than the window: it comes into sight as the keyboard scrolls the panel.
+                            panel_entero = nombre.startswith("section")
+                            self.assertEqual(contorno, ["solid", "2px", "-2px" if panel_entero else "2px",
+                                                        "rgb(0, 245, 255)"])
+                            self.assertEqual({lado: corte for lado, corte in cortes.items()
+                                              if not (panel_entero and lado == "abajo")}, {})
             # For a person to look at: a tab with its ring (the keyboard was used last, so the ring shows).
             self.sesion.cambiar_rect_ventana(width=640, height=780)
             self.sesion.ejecutar("document.getElementById('pestana-seguridad').focus();")

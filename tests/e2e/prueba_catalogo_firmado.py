@@ -3,12 +3,10 @@ reply of the bridge reaches the page in pieces and reads back whole. Needs a pro
 key, the test authority among its roots and its first mirror at the address it is given."""
 
 import json
-import os
-import tempfile
 import urllib.parse
 
 from entorno import PruebaSendal, principal
-from espejo_firmado import arrancar_espejo
+from espejo_firmado import parar_espejo, servir_catalogo
 
 # Enough nodes for an answer of about 3 MB, many times the largest piece one reply of the bridge carries.
 NODOS = 9000
@@ -26,20 +24,15 @@ class CatalogoFirmado(PruebaSendal):
 
     @classmethod
     def setUpClass(cls):
-        cls.directorio = tempfile.mkdtemp(prefix="sendal-catalogo-")
         cls.catalogo = documento_grande()
-        documento = os.path.join(cls.directorio, "servers.json")
-        with open(documento, "w", encoding="utf-8") as archivo:
-            json.dump(cls.catalogo, archivo, ensure_ascii=False, separators=(",", ":"))
-        puerto = urllib.parse.urlsplit(PruebaSendal.espejos[0]).port
-        cls.espejo = arrancar_espejo(cls.directorio, documento, puerto)
+        cls.espejo = servir_catalogo(cls.catalogo, urllib.parse.urlsplit(PruebaSendal.espejos[0]).port,
+                                     ensure_ascii=False, separators=(",", ":"))
         super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
-        cls.espejo.stdin.close()
-        cls.espejo.wait()
+        parar_espejo(cls.espejo)
 
     def test_un_catalogo_mayor_que_una_respuesta_llega_entero_y_en_orden(self):
         tamano = self.sesion.ejecutar_async("""

@@ -9,6 +9,7 @@ exactly the settings from before; a program killed while connected leaves its re
 puts the settings back and says so. KDE: the same connect and restore against kioslaverc, read back with
 KDE's own kreadconfig5, and the D-Bus signal KIO listens to."""
 
+import hashlib
 import http.server
 import os
 import signal
@@ -17,43 +18,12 @@ import threading
 import time
 
 from entorno import PruebaSendal, descendientes, esperar, principal
+from escritorios import ENLACE, SIN_PROXY_PROPIO, Gnome, Kde, PaginaConectada
 
-ENLACE = ("vless://3f9e61d2-c4b8-4a07-9e15-d06c28a7b4e9@127.0.0.1:443?security=reality"
-          "&pbk=rT7kz0Qm3YwV9eHs2LpN_a8Gd5uJcXq1Fb6Ei4Ko-Zw&sid=5f0c93d6e2a84c1d&type=tcp#Casa")
 AVISO_RESTAURADO = "se restauro el proxy que quedo puesto de la sesion anterior"
 YA_ABIERTO = ("no se pudo arrancar la aplicacion: ya hay otro Sendal abierto para este usuario y no se pudo traer "
               "su ventana al frente")
 TAMANO_PAGINA = 300_000
-
-# The user's own proxy before Sendal: a manual one, with an exception list that does not exempt loopback.
-ANTES_GNOME = [
-    ("org.gnome.system.proxy", "mode", "'manual'"),
-    ("org.gnome.system.proxy", "ignore-hosts", "['intranet.example', '*.Local']"),
-    ("org.gnome.system.proxy.http", "host", "'Proxy.Antes.Example'"),
-    ("org.gnome.system.proxy.http", "port", "3128"),
-    ("org.gnome.system.proxy.socks", "host", "'10.9.8.7'"),
-    ("org.gnome.system.proxy.socks", "port", "1080"),
-]
-CLAVES_GNOME = [
-    ("org.gnome.system.proxy", clave) for clave in ("mode", "autoconfig-url", "ignore-hosts", "use-same-proxy")
-] + [(f"org.gnome.system.proxy.{hijo}", clave) for hijo in ("http", "https", "ftp", "socks") for clave in ("host", "port")]
-LOCALES_GNOME = {
-    "org.gnome.system.proxy mode": "'manual'",
-    "org.gnome.system.proxy.http host": "'127.0.0.1'", "org.gnome.system.proxy.http port": "10809",
-    "org.gnome.system.proxy.https host": "'127.0.0.1'", "org.gnome.system.proxy.https port": "10809",
-    "org.gnome.system.proxy.socks host": "'127.0.0.1'", "org.gnome.system.proxy.socks port": "10808",
-}
-
-ANTES_KDE = ("[$Version]\nupdate_info=kio.upd:kf5.5\n\n[Cache]\nCacheSize=256000\n\n[Proxy Settings]\n"
-             "AuthMode=0\nNoProxyFor=localhost,127.0.0.1\nProxy Config Script=\nProxyType = 2 \n"
-             "httpProxy=http://Proxy.Antes.Example 3128\nReversedException=false\n")
-CLAVES_KDE = ["ProxyType", "httpProxy", "httpsProxy", "socksProxy", "NoProxyFor", "Proxy Config Script"]
-LOCALES_KDE = {"ProxyType": "1", "httpProxy": "http://127.0.0.1 10809", "httpsProxy": "http://127.0.0.1 10809",
-               "socksProxy": "socks://127.0.0.1 10808"}
-
-# textContent of each element named by id; hidden for the clock.
-LEER = "return arguments[0].map((id) => document.getElementById(id).textContent);"
-
 
 class PaginaServida(http.server.BaseHTTPRequestHandler):
     """A loopback web server with one page of TAMANO_PAGINA bytes; counts the requests it answered."""
@@ -70,42 +40,11 @@ class PaginaServida(http.server.BaseHTTPRequestHandler):
         pass
 
 
-class Conectado(PruebaSendal):
+class Conectado(PaginaConectada, PruebaSendal):
     """What both desktops share: the program's files, a connect through the page, a start by hand."""
 
-    # The driver and the program talk over loopback through GIO, which would follow the proxy settings
-    # under test (the user's 10.9.8.7, then our listeners): they resolve no proxy at all. Only the GIO
-    # client below is pointed at GNOME's settings.
-    variables = {"GIO_USE_PROXY_RESOLVER": "dummy"}
-
-    def datos(self):
-        return os.path.join(self.entorno.variables_programa["XDG_DATA_HOME"], "tech.orvane.sendal")
-
-    def hay_registro(self):
-        return os.path.exists(os.path.join(self.datos(), "proxy_anterior.json"))
-
-    def leer(self, *ids):
-        return self.sesion.ejecutar(LEER, list(ids))
-
-    def pulsar(self, id):
-        self.sesion.pulsar(self.sesion.buscar(f"#{id}"))
-
-    def estado_disco(self):
-        return self.sesion.ejecutar("return document.getElementById('nucleo').dataset.estado;")
-
-    def elegir_enlace(self):
-        self.pulsar("saltar-intro")
-        self.pulsar("pestana-nodos")
-        self.sesion.pulsar(self.sesion.buscar(".importar summary"))
-        self.sesion.escribir(self.sesion.buscar("#enlace"), ENLACE)
-        self.pulsar("btn-validar")
-        self.assertTrue(esperar(lambda: self.sesion.ejecutar("return !document.getElementById('btn-usar').disabled;"), 10))
-        self.pulsar("btn-usar")
-
-    def pulsar_boton_principal(self, estado):
-        self.pulsar("btn-conectar")
-        self.assertTrue(esperar(lambda: self.estado_disco() == estado, 15),
-                        f"el disco dice {self.estado_disco()!r}; aviso: {self.leer('aviso')}")
+    # Only the GIO client below is pointed at GNOME's settings.
+    variables = SIN_PROXY_PROPIO
 
     def bus_del_programa(self):
         with open(f"/proc/{self.entorno.pid_programa()}/environ", "rb") as entorno:
@@ -134,18 +73,14 @@ class Conectado(PruebaSendal):
 
 
 class ConectadoGnome(Conectado):
-    variables = {**Conectado.variables, "GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "ubuntu:GNOME"}
+    variables = Gnome.variables
 
     @classmethod
     def al_preparar(cls, variables):
-        for esquema, clave, valor in ANTES_GNOME:
-            subprocess.run(["gsettings", "set", esquema, clave, valor], env=variables, check=True)
+        Gnome.preparar(variables)
 
     def gsettings(self):
-        variables = self.entorno.variables_programa
-        return {f"{esquema} {clave}": subprocess.run(["gsettings", "get", esquema, clave], env=variables, check=True,
-                                                     capture_output=True, text=True).stdout.strip()
-                for esquema, clave in CLAVES_GNOME}
+        return Gnome.leer(self.entorno.variables_programa)
 
     def test_conectado_trafico_segundo_arranque_restauracion_y_caida(self):
         antes = self.gsettings()
@@ -159,7 +94,7 @@ class ConectadoGnome(Conectado):
                          ["Túnel protegido", "Conectado a Casa", "127.0.0.1:10808", "127.0.0.1:10809", "Cortar túnel"])
         self.assertFalse(self.sesion.ejecutar("return document.getElementById('reloj').hidden;"))
         self.assertEqual(self.leer("aviso"), [""])
-        self.assertEqual(self.gsettings(), {**antes, **LOCALES_GNOME}, "only the listeners and the mode change")
+        self.assertEqual(self.gsettings(), {**antes, **Gnome.LOCALES}, "only the listeners and the mode change")
         self.assertTrue(self.hay_registro())
 
         # A GNOME application's traffic goes through the core, and the page's figures move.
@@ -175,8 +110,9 @@ class ConectadoGnome(Conectado):
         finally:
             servidor.shutdown()
             servidor.server_close()
-        self.assertEqual((cliente.returncode, cliente.stdout), (0, f"proxy http://127.0.0.1:10809\ncuerpo {TAMANO_PAGINA}\n"),
-                         cliente.stderr)
+        resumen = hashlib.sha256(b"x" * TAMANO_PAGINA).hexdigest()
+        self.assertEqual((cliente.returncode, cliente.stdout),
+                         (0, f"proxy http://127.0.0.1:10809\ncuerpo {TAMANO_PAGINA}\nsha256 {resumen}\n"), cliente.stderr)
         self.assertEqual(PaginaServida.peticiones, 1)
         bajada = lambda: self.entorno.invocar("estado")["bajada_bytes"]
         self.assertTrue(esperar(lambda: bajada() >= TAMANO_PAGINA, 10), bajada())
@@ -208,7 +144,7 @@ class ConectadoGnome(Conectado):
 
         # Killed while connected: the record stays, and the next start puts the settings back.
         self.pulsar_boton_principal("conectado")
-        self.assertEqual(self.gsettings(), {**antes, **LOCALES_GNOME})
+        self.assertEqual(self.gsettings(), {**antes, **Gnome.LOCALES})
         programa = self.entorno.pid_programa()
         nucleos = [pid for pid, nombre in descendientes(programa) if nombre == "xray"]
         self.assertEqual(len(nucleos), 1)
@@ -216,7 +152,7 @@ class ConectadoGnome(Conectado):
         self.assertTrue(esperar(lambda: self.entorno.estado_salida() is not None, 10))
         self.assertTrue(esperar(lambda: not os.path.exists(f"/proc/{nucleos[0]}"), 10), "the core outlived the program")
         self.assertTrue(self.hay_registro())
-        self.assertEqual(self.gsettings(), {**antes, **LOCALES_GNOME})
+        self.assertEqual(self.gsettings(), {**antes, **Gnome.LOCALES})
 
         nuevo = self.arrancar_a_mano()
         try:
@@ -228,22 +164,17 @@ class ConectadoGnome(Conectado):
 
 
 class ConectadoKde(Conectado):
-    variables = {**Conectado.variables, "XDG_CURRENT_DESKTOP": "KDE"}
+    variables = Kde.variables
 
     @classmethod
     def al_preparar(cls, variables):
-        with open(os.path.join(variables["XDG_CONFIG_HOME"], "kioslaverc"), "w") as archivo:
-            archivo.write(ANTES_KDE)
+        Kde.preparar(variables)
 
     def kioslaverc(self):
-        with open(os.path.join(self.entorno.variables_programa["XDG_CONFIG_HOME"], "kioslaverc")) as archivo:
-            return archivo.read()
+        return Kde.archivo(self.entorno.variables_programa)
 
     def kreadconfig(self):
-        return {clave: subprocess.run(["kreadconfig5", "--file", "kioslaverc", "--group", "Proxy Settings", "--key", clave],
-                                      env=self.entorno.variables_programa, check=True, capture_output=True,
-                                      text=True).stdout.rstrip("\n")
-                for clave in CLAVES_KDE}
+        return Kde.leer(self.entorno.variables_programa)
 
     def test_conectar_y_desconectar_contra_kioslaverc(self):
         antes = self.kreadconfig()
@@ -255,10 +186,10 @@ class ConectadoKde(Conectado):
             time.sleep(0.5)  # the monitor is in place before the first write
             estado = self.entorno.invocar("conectar", {"enlace": ENLACE})
             self.assertEqual((estado["conectado"], estado["nodo"]), (True, "Casa"))
-            self.assertEqual(self.kreadconfig(), {**antes, **LOCALES_KDE})
+            self.assertEqual(self.kreadconfig(), {**antes, **Kde.LOCALES})
             self.assertEqual(self.entorno.invocar("desconectar")["conectado"], False)
             self.assertEqual(self.kreadconfig(), antes)
-            self.assertEqual(self.kioslaverc(), ANTES_KDE, "every other group, key and spacing is kept")
+            self.assertEqual(self.kioslaverc(), Kde.ANTES, "every other group, key and spacing is kept")
             self.assertFalse(self.hay_registro())
             time.sleep(0.5)
         finally:

@@ -143,7 +143,9 @@ class LectorPantalla(PruebaSendal):
                 self.lector.nodos()
                 with self.lector.escuchar("object:children-changed:add") as escucha:
                     self.pulsar_con_teclado(boton)
-                    suceso = escucha.esperar(lambda s: s.anadido is not None and s.anadido.texto == anuncio, 60)
+                    # The alert is put back whole, named by its text; the other regions get a paragraph.
+                    suceso = escucha.esperar(
+                        lambda s: s.anadido is not None and anuncio in (s.anadido.texto, s.anadido.nombre), 60)
                 self.assertIsNotNone(suceso, escucha.sucesos)
                 self.assertEqual(suceso.anadido.atributos.get("container-live"), urgencia)
 
@@ -153,19 +155,20 @@ class LectorPantalla(PruebaSendal):
             # what is pressed, how the page gets there, the button, when it has done its work, where the focus
             # is then, and where one Tab more takes it (None: not checked)
             ("Usar este nodo", self.enlace_comprobado, "#btn-usar", lambda: True, tarjeta_elegida,
-             ("push button", "ESTABLECER TÚNEL SEGURO")),
+             ("push button", "Establecer túnel seguro")),
             ("Usar, en el catálogo", self.catalogo_pintado, "#lista-nodos .nodo button", lambda: True,
              ("push button", "Prueba Infraestructura de Orvane · VLESS Reality"),
-             ("push button", "ESTABLECER TÚNEL SEGURO")),
+             ("push button", "Establecer túnel seguro")),
             ("la tarjeta del nodo", lambda: None, "#tarjeta-nodo", lambda: True, ("heading", "NODOS DE RED"),
              ("push button", "Actualizar catálogo")),
             ("Comprobar", self.enlace_escrito, "#btn-validar", lambda: self.texto_de("resultado-enlace"),
              ("push button", "Comprobar"), None),
             ("Actualizar catálogo", lambda: self.abrir_panel("nodos"), "#btn-catalogo",
              lambda: self.texto_de("estado-catalogo") == SIN_ESPEJOS, ("push button", "Actualizar catálogo"), None),
+            # A failure takes the focus to the alert, named by its text.
             ("el botón principal", self.nodo_elegido, "#btn-conectar",
              lambda: self.sesion.ejecutar("return !document.getElementById('aviso').hidden;"),
-             ("push button", "ESTABLECER TÚNEL SEGURO"), None),
+             ("notification", SIN_PROXY), ("page tab", "Conexión")),
         ]
         for nombre, preparar, boton, hecho, foco, tras_tab in casos:
             with self.subTest(nombre):
@@ -190,9 +193,10 @@ class LectorPantalla(PruebaSendal):
                 # The tab's panel is the one on show: only that one is in the tree.
                 paneles = [nodo.nombre for nodo in self.lector.nodos() if nodo.atributos.get("tag") == "section"]
                 self.assertEqual(paneles, [pestana])
-        # The other tabs are out of the Tab order: one Tab goes on to the panels' scrolling area.
+        # The other tabs are out of the Tab order: one Tab goes on into the panel, which holds no control here
+        # and so is a stop of its own.
         self.lector.teclas("Tab")
-        self.assertTrue(esperar(lambda: self.foco() == ("landmark", ""), 5), self.foco())
+        self.assertTrue(esperar(lambda: self.foco() == ("scroll pane", "Seguridad"), 5), self.foco())
 
     def test_los_nombres_dicen_lo_que_se_ve(self):
         por_id = lambda id: lambda nodo: nodo.atributos.get("id") == id

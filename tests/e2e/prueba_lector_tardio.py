@@ -18,9 +18,9 @@ class LectorQueLlegaDespues(PruebaSendal):
         lector.enfocar_ventana()
         with lector.escuchar("object:state-changed:focused") as escucha:
             lector.teclas("Right", "Tab")
-            escucha.esperar(lambda suceso: suceso.foco is not None and suceso.foco.rol == "landmark", 10)
+            escucha.esperar(lambda suceso: suceso.foco is not None and suceso.foco.rol == "push button", 10)
         self.assertEqual([(foco.rol, foco.nombre) for foco in escucha.focos()],
-                         [("page tab", "Nodos"), ("landmark", "")])
+                         [("page tab", "Nodos"), ("push button", "Actualizar catálogo")])
 
 
 if __name__ == "__main__":

@@ -166,3 +166,6 @@ class Sesion:
 
     def escribir(self, elemento, texto):
         self._pedir("POST", f"/element/{elemento}/value", {"text": texto})
+
+    def vaciar(self, elemento):
+        self._pedir("POST", f"/element/{elemento}/clear", {})

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "ajustes.h"
 #include "apoyo/cerrojo_roto.h"
@@ -171,6 +172,27 @@ TEST_F(Conexion, LiberarElEstadoDetieneElNucleoYConsumeElArchivoGuardado) {
   EXPECT_FALSE(fs::exists(datos_ / "proxy_anterior.json"));
 }
 
+// The program's end runs the registry's ending work on the command thread: the connection ends there,
+// once, and the state's own release later finds nothing left to do.
+TEST_F(Conexion, AlTerminarElProgramaSeLiberaElEstadoUnaSolaVez) {
+  auto estado = preparar_con_backend_de_prueba();
+  auto registro = registro_de_comandos(estado);
+  ASSERT_TRUE(registro.despachar("conectar", con_enlace(ENLACE)).has_value());
+  const auto pid = (*estado->conexion.proceso_nucleo.bloquear())->pid();
+
+  registro.terminar();
+  EXPECT_FALSE(existe_proceso(pid));
+  EXPECT_FALSE(fs::exists(datos_ / "proxy_anterior.json"));
+  EXPECT_FALSE(fs::exists(datos_ / "config.json"));
+  EXPECT_EQ(backend_->restauraciones, std::vector<std::optional<EstadoProxy>>{EN_VIGOR});
+
+  // A backend that restores deletes the file; the second release never reaches it.
+  std::ofstream(datos_ / "proxy_anterior.json") << PROXY_GUARDADO;
+  registro = {};
+  estado.reset();
+  EXPECT_TRUE(fs::exists(datos_ / "proxy_anterior.json")) << "left for the next start";
+}
+
 TEST_F(Conexion, UnaCarpetaDeDatosAjenaNoSeLeeNiSeEscribe) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a directory to another user needs root";
   fs::create_directory(datos_);
@@ -266,6 +288,50 @@ TEST_F(Conexion, UnConectarFallidoNoDejaNadaYDevuelveLoDelUsuarioSiHabiaConexion
   EXPECT_FALSE(fs::exists(datos_ / "proxy_anterior.json"));
   EXPECT_FALSE(estado->conexion.nodo_actual.bloquear()->has_value());
   EXPECT_EQ(registro.despachar("estado", "{}"), DESCONECTADO);
+}
+
+// A core that dies under a connection ends it at the next poll, as a disconnect would: the settings
+// come back, the records go, and the answer is the usual disconnected state. A restore that fails there
+// keeps its record for the disconnect that the page then asks for.
+TEST_F(Conexion, UnNucleoQueMuereTerminaLaConexionEnElSiguienteSondeo) {
+  for (const bool restaura : {true, false}) {
+    SCOPED_TRACE(restaura ? "restaura" : "la restauracion falla");
+    const auto estado = preparar_con_backend_de_prueba();
+    const auto registro = registro_de_comandos(estado);
+    ASSERT_TRUE(registro.despachar("conectar", con_enlace(ENLACE)).has_value());
+    backend_->respuesta_restaurar = restaura ? std::expected<void, ErrorProxy>()
+                                             : std::unexpected(ErrorProxy{TipoErrorProxy::ConfiguracionRed, "sin dconf"});
+    const auto pid = (*estado->conexion.proceso_nucleo.bloquear())->pid();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    for (int i = 0; i < 100 && nucleos_hijos() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(nucleos_hijos(), 0);
+
+    EXPECT_EQ(registro.despachar("estado", "{}"), DESCONECTADO);
+    EXPECT_EQ(backend_->restauraciones, std::vector<std::optional<EstadoProxy>>{EN_VIGOR});
+    EXPECT_FALSE(estado->conexion.proceso_nucleo.bloquear()->has_value());
+    EXPECT_FALSE(estado->conexion.nodo_actual.bloquear()->has_value());
+    EXPECT_FALSE(estado->conexion.inicio_conexion.bloquear()->has_value());
+    EXPECT_FALSE(fs::exists(datos_ / "config.json"));
+    EXPECT_EQ(fs::exists(datos_ / "proxy_anterior.json"), !restaura);
+
+    EXPECT_EQ(registro.despachar("estado", "{}"), DESCONECTADO);
+    EXPECT_EQ(backend_->restauraciones.size(), 1u) << "the connection ends once";
+    backend_->respuesta_restaurar = {};
+    EXPECT_EQ(registro.despachar("desconectar", "{}"), DESCONECTADO);
+    EXPECT_EQ(backend_->restauraciones.back(), restaura ? std::nullopt : std::optional(EN_VIGOR));
+    EXPECT_FALSE(fs::exists(datos_ / "proxy_anterior.json"));
+  }
+}
+
+// A run that was killed while connected left the node's credentials in config.json; the next start
+// deletes them, in the default build too.
+TEST_F(Conexion, AlArrancarSeBorraLaConfiguracionQueDejoUnaEjecucionAnterior) {
+  fs::create_directories(datos_);
+  std::ofstream(datos_ / "config.json") << "{\"credenciales\":1}";
+  std::ofstream(datos_ / "config.json.tmp") << "{";
+  const auto estado = preparar();
+  EXPECT_FALSE(fs::exists(datos_ / "config.json"));
+  EXPECT_FALSE(fs::exists(datos_ / "config.json.tmp"));
 }
 
 TEST_F(Conexion, ElEstadoConectadoDaLaDuracionYLasTasas) {

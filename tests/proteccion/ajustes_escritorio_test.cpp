@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "proteccion/archivo_kconfig.h"
+#include "proteccion/estado_proxy.h"
 
 namespace sendal {
 namespace {
@@ -14,6 +15,7 @@ TEST(AjustesEscritorio, LaFormaEscritaSeLeeIgualConCualquierValor) {
       {"kde", {{"httpProxy", "http://p;x=1%20 8080"}, {"Proxy Config Script", ""}, {"ProxyType", "2"}}},
       {"gnome", {{"autoconfig-url", "'http://wpad/x.pac?a=1;b=%41'"}, {"http.host", "'ñandú.example'"}}},
       {"raro;%=", {{"clave=;%", "=;%=%3B"}}},
+      {"kde", {{"Proxy Config Script", "file:///home/jos\xE9/proxy.pac"}, {"httpProxy", "http://\xC3 \xFF\xFE 1"}}},
   };
   for (const auto& caso : casos) {
     const auto texto = escribir_ajustes(caso);
@@ -24,8 +26,20 @@ TEST(AjustesEscritorio, LaFormaEscritaSeLeeIgualConCualquierValor) {
             "gnome;mode='manual';http.host='a%3Bb%25c'");
 }
 
+// The record is JSON text, which has no room for bytes that are not UTF-8: a Latin-1 value of KDE's comes
+// back byte for byte only because its text escapes them, while UTF-8 (U+FFFD included) stays as it is.
+TEST(AjustesEscritorio, LosBytesQueNoSonUtf8PasanPorElRegistroSinCambiar) {
+  const AjustesEscritorio ajustes{"kde", {{"Proxy Config Script", "file:///jos\xE9/\xEF\xBF\xBD.pac"}}};
+  const auto texto = escribir_ajustes(ajustes);
+  EXPECT_EQ(texto, "kde;Proxy Config Script=file:///jos%E9/\xEF\xBF\xBD.pac");
+  const auto registro = leer_estado_proxy(escribir_estado_proxy({true, texto, ""}));
+  ASSERT_TRUE(registro.has_value());
+  EXPECT_EQ(leer_ajustes(registro->servidor), ajustes);
+}
+
 TEST(AjustesEscritorio, UnTextoQueNoSalioDeAquiNoSeLee) {
-  for (const char* texto : {"", ";mode=1", "gnome;", "gnome;mode", "gnome;=1", "gnome;mode=%41", "gnome;mode=%2"}) {
+  for (const char* texto :
+       {"", ";mode=1", "gnome;", "gnome;mode", "gnome;=1", "gnome;mode=%41", "gnome;mode=%2", "gnome;mode=%e9"}) {
     EXPECT_EQ(leer_ajustes(texto), std::nullopt) << texto;
   }
   // A hand-written or older record reads as a desktop name with no settings, which no backend owns.
@@ -118,6 +132,41 @@ TEST(ArchivoKConfig, SinElGrupoSeAnadeAlFinalYSinArchivoSeEmpiezaUnoNuevo) {
   EXPECT_EQ(cambiar_kconfig("", GRUPO, cambios), "[Proxy Settings]\nProxyType=1\nhttpProxy=http://127.0.0.1 10809\n");
   const CambioAjuste quitar{"ProxyType", std::nullopt};
   EXPECT_EQ(cambiar_kconfig("[General]\nX=1\n", GRUPO, {&quitar, 1}), "[General]\nX=1\n");
+}
+
+// A group the change added goes again once its entries are unset, and a CRLF file gets CRLF lines: what
+// comes back is the text from before, byte for byte.
+TEST(ArchivoKConfig, UnGrupoAnadidoSeQuitaAlVaciarseYLasLineasTerminanComoLasDelArchivo) {
+  const std::vector<CambioAjuste> poner = {{"httpProxy", "http://127.0.0.1 10809"}, {"ProxyType", "1"}};
+  const std::vector<CambioAjuste> quitar = {{"httpProxy", std::nullopt}, {"ProxyType", std::nullopt}};
+  struct Caso {
+    const char* original;
+    const char* puesto;
+  };
+  const Caso casos[] = {
+      {"", "[Proxy Settings]\nhttpProxy=http://127.0.0.1 10809\nProxyType=1\n"},
+      {"[General]\nX=1\n", "[General]\nX=1\n\n[Proxy Settings]\nhttpProxy=http://127.0.0.1 10809\nProxyType=1\n"},
+      {"[General]\r\nX=1\r\n",
+       "[General]\r\nX=1\r\n\r\n[Proxy Settings]\r\nhttpProxy=http://127.0.0.1 10809\r\nProxyType=1\r\n"},
+      {"[Proxy Settings]\r\nNoProxyFor=x\r\n",
+       "[Proxy Settings]\r\nNoProxyFor=x\r\nhttpProxy=http://127.0.0.1 10809\r\nProxyType=1\r\n"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.original);
+    const auto puesto = cambiar_kconfig(caso.original, GRUPO, poner);
+    ASSERT_TRUE(puesto.has_value());
+    EXPECT_EQ(*puesto, caso.puesto);
+    const auto vuelta = cambiar_kconfig(*puesto, GRUPO, quitar);
+    ASSERT_TRUE(vuelta.has_value());
+    const bool habia = hay_grupo_kconfig(caso.original, GRUPO);
+    EXPECT_EQ(habia ? *vuelta : quitar_grupo_vacio_kconfig(*vuelta, GRUPO), caso.original);
+  }
+  // Only a group with nothing left in it goes, whichever section of it is where.
+  for (const char* lleno : {"[Proxy Settings]\n# mio\n", "[Proxy Settings]\nA=1\n", "[Proxy Settings]\n\n[Proxy Settings]\nA=1\n"}) {
+    EXPECT_EQ(quitar_grupo_vacio_kconfig(lleno, GRUPO), lleno);
+  }
+  EXPECT_EQ(quitar_grupo_vacio_kconfig("[A]\nx=1\n\n[Proxy Settings]\n\n[B]\ny=2\n", GRUPO), "[A]\nx=1\n\n[B]\ny=2\n");
+  EXPECT_FALSE(hay_grupo_kconfig("[Proxy Settings][Anidado]\nA=1\n", GRUPO));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "apoyo/directorio_temporal.h"
 #include "proteccion/ajustes_escritorio.h"
+#include "proteccion/archivo_kconfig.h"
+#include "proteccion/estado_proxy.h"
 #include "proteccion/proxy_del_escritorio.h"
 #include "proteccion/proxy_gnome.h"
 #include "proteccion/proxy_kde.h"
@@ -28,8 +30,6 @@ void PrintTo(const EstadoProxy& estado, std::ostream* salida) {
 }
 
 namespace {
-
-const std::string ERROR_AJENO = "no se puede leer la configuracion de red: el proxy guardado no es un registro de este escritorio";
 
 // --- GNOME ------------------------------------------------------------------------------------------
 
@@ -103,6 +103,17 @@ class Gnome : public ::testing::Test {
   std::unique_ptr<ProxySistema> proxy_ = proxy_gnome(respaldo_);
 };
 
+// What connecting writes, as `gsettings get` prints it; nothing where it unsets the key.
+const ValoresGnome LOCALES_GNOME = {
+    {"mode", "'manual'"},       {"http.host", "'127.0.0.1'"}, {"http.port", "10809"},  {"https.host", "'127.0.0.1'"},
+    {"https.port", "10809"},    {"socks.host", "'127.0.0.1'"}, {"socks.port", "10808"}, {"ftp.host", std::nullopt},
+    {"http.use-authentication", "false"}};
+
+ValoresGnome con(ValoresGnome base, const ValoresGnome& encima) {
+  for (const auto& [nombre, valor] : encima) base[nombre] = valor;
+  return base;
+}
+
 TEST_F(Gnome, LeerApuntarYRestaurarDejaCadaAjusteComoEstaba) {
   struct Caso {
     const char* nombre;
@@ -111,15 +122,17 @@ TEST_F(Gnome, LeerApuntarYRestaurarDejaCadaAjusteComoEstaba) {
   };
   const Caso casos[] = {
       {"nada puesto", {}, {false, "gnome", ""}},
-      {"manual",
+      {"manual, con un FTP viejo y credenciales",
        {{"mode", "'manual'"}, {"http.host", "'Proxy.Example'"}, {"http.port", "3128"}, {"socks.host", "'10.0.0.9'"},
         {"socks.port", "1080"}, {"ignore-hosts", "['intranet', '*.local']"}, {"ftp.host", "'ftp.example'"},
         {"http.use-authentication", "true"}},
-       {true, "gnome;http.host='Proxy.Example';http.port=3128;socks.host='10.0.0.9';socks.port=1080;mode='manual'",
+       {true,
+        "gnome;ftp.host='ftp.example';http.use-authentication=true;http.host='Proxy.Example';http.port=3128;"
+        "socks.host='10.0.0.9';socks.port=1080;mode='manual'",
         "['intranet', '*.local']"}},
       {"automatico con URL",
        {{"mode", "'auto'"}, {"autoconfig-url", "'http://wpad.example/proxy.pac?a=1;b=2'"}},
-       {true, "gnome;autoconfig-url='http://wpad.example/proxy.pac?a=1%3Bb=2';mode='auto'", ""}},
+       {true, "gnome;mode='auto'", ""}},
       {"apagado con direcciones",
        {{"mode", "'none'"}, {"https.host", "'ñandú.example'"}, {"https.port", "0"}, {"ignore-hosts", "@as []"}},
        {false, "gnome;https.host='ñandú.example';https.port=0;mode='none'", "[]"}},
@@ -137,41 +150,174 @@ TEST_F(Gnome, LeerApuntarYRestaurarDejaCadaAjusteComoEstaba) {
     EXPECT_EQ(*leido, caso.leido);
 
     ASSERT_TRUE(proxy_->apuntar_a_locales(10808, 10809).has_value());
-    auto esperado = antes;
-    for (const auto& [nombre, valor] : std::initializer_list<std::pair<std::string, std::string>>{
-             {"mode", "'manual'"}, {"http.host", "'127.0.0.1'"}, {"http.port", "10809"}, {"https.host", "'127.0.0.1'"},
-             {"https.port", "10809"}, {"socks.host", "'127.0.0.1'"}, {"socks.port", "10808"}}) {
-      esperado[nombre] = valor;
-    }
-    EXPECT_EQ(leer(), esperado) << "only the listeners and the mode change";
+    EXPECT_EQ(leer(), con(antes, LOCALES_GNOME)) << "only the listeners, the mode, FTP and the credentials' switch";
+    EXPECT_EQ(proxy_->apunta_a_locales(10808, 10809), true);
 
     ASSERT_TRUE(proxy_->restaurar(*leido).has_value());
+    EXPECT_EQ(leer(), antes);
+    EXPECT_EQ(proxy_->apunta_a_locales(10808, 10809), false);
+  }
+}
+
+// Settings left on our listeners (a record lost, or a restore that failed) are not the user's: a connect
+// records them as no proxy, and its disconnect turns the proxy off instead of writing them back.
+TEST_F(Gnome, LoQueYaApuntaANosotrosSeLeeComoSinProxy) {
+  ASSERT_TRUE(proxy_->apuntar_a_locales(10808, 10809).has_value());
+  poner({{"ignore-hosts", "['mio']"}, {"autoconfig-url", "'http://wpad/x.pac'"}});
+  const auto leido = proxy_->leer();
+  ASSERT_TRUE(leido.has_value()) << texto(leido.error());
+  EXPECT_EQ(*leido, (EstadoProxy{false, "gnome", "['mio']"}));
+
+  ASSERT_TRUE(proxy_->apuntar_a_locales(10808, 10809).has_value());
+  ASSERT_TRUE(proxy_->restaurar(*leido).has_value());
+  auto esperado = leer();
+  for (const auto& [nombre, valor] : LOCALES_GNOME) esperado[nombre] = std::nullopt;
+  esperado["ignore-hosts"] = "['mio']";
+  esperado["autoconfig-url"] = "'http://wpad/x.pac'";
+  EXPECT_EQ(leer(), esperado);
+}
+
+// What the user changed while connected is theirs; the rest goes back.
+TEST_F(Gnome, AlRestaurarSoloVuelveLoQueSigueApuntandoANosotros) {
+  poner({{"mode", "'manual'"}, {"http.host", "'viejo'"}, {"http.port", "3128"}, {"socks.host", "'s'"}});
+  const auto leido = proxy_->leer();
+  ASSERT_TRUE(leido.has_value());
+  ASSERT_TRUE(proxy_->apuntar_a_locales(10808, 10809).has_value());
+  poner({{"mode", "'none'"}, {"http.host", "'nuevo.example'"}});
+
+  ASSERT_TRUE(proxy_->restaurar(*leido).has_value());
+  const auto despues = leer();
+  EXPECT_EQ(despues.at("mode"), "'none'");
+  EXPECT_EQ(despues.at("http.host"), "'nuevo.example'");
+  EXPECT_EQ(despues.at("http.port"), "3128");
+  EXPECT_EQ(despues.at("socks.host"), "'s'");
+  EXPECT_EQ(despues.at("https.host"), std::nullopt);
+  EXPECT_EQ(despues.at("http.use-authentication"), std::nullopt);
+}
+
+TEST_F(Gnome, SinRegistroOConUnoDeOtroEscritorioSoloSeApagaLoQueApuntaANuestrosPuertos) {
+  for (const std::optional<EstadoProxy>& anterior :
+       {std::optional<EstadoProxy>(), std::optional(EstadoProxy{true, "kde;ProxyType=1", ""}),
+        std::optional(EstadoProxy{true, "10.0.0.1:3128", ""}), std::optional(EstadoProxy{true, "gnome;mode=%XX", ""})}) {
+    SCOPED_TRACE(anterior ? anterior->servidor : "(ninguno)");
+    ASSERT_TRUE(proxy_->apuntar_a_locales(10808, 10809).has_value());
+    ASSERT_TRUE(proxy_->restaurar(anterior).has_value());
+    EXPECT_EQ(leer()["mode"], "'none'");
+
+    poner({{"mode", "'manual'"}, {"http.port", "8080"}});
+    const auto antes = leer();
+    ASSERT_TRUE(proxy_->restaurar(anterior).has_value());
     EXPECT_EQ(leer(), antes);
   }
 }
 
-TEST_F(Gnome, SinRegistroSoloSeApagaLoQueApuntaANuestrosPuertos) {
+TEST_F(Gnome, UnRegistroConUnValorQueNoValeNoCambiaNada) {
   ASSERT_TRUE(proxy_->apuntar_a_locales(10808, 10809).has_value());
-  ASSERT_TRUE(proxy_->restaurar(std::nullopt).has_value());
-  EXPECT_EQ(leer()["mode"], "'none'");
-
-  poner({{"mode", "'manual'"}, {"http.port", "8080"}});
   const auto antes = leer();
-  ASSERT_TRUE(proxy_->restaurar(std::nullopt).has_value());
-  EXPECT_EQ(leer(), antes);
+  const auto mal_valor = proxy_->restaurar(EstadoProxy{true, "gnome;http.host='a';http.port='texto'", ""});
+  ASSERT_FALSE(mal_valor.has_value());
+  EXPECT_EQ(texto(mal_valor.error()),
+            "no se puede leer la configuracion de red: el valor 'texto' de http.port no se entiende: 0-7:can not parse "
+            "as value of type 'i'");
+  EXPECT_EQ(leer(), antes) << "a record that cannot be applied changes nothing";
 }
 
-TEST_F(Gnome, UnRegistroDeOtroEscritorioNoSeAplica) {
-  poner({{"mode", "'manual'"}, {"http.host", "'a'"}});
-  const auto antes = leer();
-  for (const char* servidor : {"kde;ProxyType=1", "10.0.0.1:3128", "gnome;mode=%XX"}) {
-    const auto restaurado = proxy_->restaurar(EstadoProxy{true, servidor, ""});
-    ASSERT_FALSE(restaurado.has_value()) << servidor;
-    EXPECT_EQ(texto(restaurado.error()), ERROR_AJENO);
+// A settings backend that keeps its values in memory and counts how they arrive: one write of a tree is
+// one step, as dconf and the keyfile backend each make one change of it.
+struct RespaldoContado {
+  GSettingsBackend padre;
+  GHashTable* valores;  // path -> GVariant
+  int arboles;
+  int sueltas;  // single writes and resets
+};
+struct RespaldoContadoClass {
+  GSettingsBackendClass padre;
+};
+
+G_DEFINE_TYPE(RespaldoContado, respaldo_contado, G_TYPE_SETTINGS_BACKEND)
+
+RespaldoContado* contado(GSettingsBackend* respaldo) { return reinterpret_cast<RespaldoContado*>(respaldo); }
+
+GVariant* leer_contado(GSettingsBackend* respaldo, const gchar* clave, const GVariantType*, gboolean por_defecto) {
+  if (por_defecto) return nullptr;
+  auto* valor = static_cast<GVariant*>(g_hash_table_lookup(contado(respaldo)->valores, clave));
+  return valor != nullptr ? g_variant_ref(valor) : nullptr;
+}
+
+void guardar_contado(GSettingsBackend* respaldo, const gchar* clave, GVariant* valor) {
+  if (valor == nullptr) {
+    g_hash_table_remove(contado(respaldo)->valores, clave);
+  } else {
+    g_hash_table_replace(contado(respaldo)->valores, g_strdup(clave), g_variant_ref_sink(valor));
   }
-  const auto mal_valor = proxy_->restaurar(EstadoProxy{true, "gnome;http.port='texto'", ""});
-  ASSERT_FALSE(mal_valor.has_value());
-  EXPECT_EQ(leer(), antes) << "a record that cannot be applied changes nothing";
+}
+
+gboolean escribir_contado(GSettingsBackend* respaldo, const gchar* clave, GVariant* valor, gpointer origen) {
+  ++contado(respaldo)->sueltas;
+  guardar_contado(respaldo, clave, valor);
+  g_settings_backend_changed(respaldo, clave, origen);
+  return TRUE;
+}
+
+gboolean escribir_arbol_contado(GSettingsBackend* respaldo, GTree* arbol, gpointer origen) {
+  ++contado(respaldo)->arboles;
+  g_tree_foreach(arbol, [](gpointer clave, gpointer valor, gpointer datos) -> gboolean {
+    guardar_contado(static_cast<GSettingsBackend*>(datos), static_cast<const gchar*>(clave), static_cast<GVariant*>(valor));
+    return FALSE;
+  }, respaldo);
+  g_settings_backend_changed_tree(respaldo, arbol, origen);
+  return TRUE;
+}
+
+void reponer_contado(GSettingsBackend* respaldo, const gchar* clave, gpointer origen) {
+  ++contado(respaldo)->sueltas;
+  guardar_contado(respaldo, clave, nullptr);
+  g_settings_backend_changed(respaldo, clave, origen);
+}
+
+gboolean escribible_contado(GSettingsBackend*, const gchar*) { return TRUE; }
+GPermission* permiso_contado(GSettingsBackend*, const gchar*) { return g_simple_permission_new(TRUE); }
+
+void finalizar_contado(GObject* objeto) {
+  g_hash_table_unref(reinterpret_cast<RespaldoContado*>(objeto)->valores);
+  G_OBJECT_CLASS(respaldo_contado_parent_class)->finalize(objeto);
+}
+
+void respaldo_contado_class_init(RespaldoContadoClass* clase) {
+  G_OBJECT_CLASS(clase)->finalize = finalizar_contado;
+  auto* respaldo = G_SETTINGS_BACKEND_CLASS(clase);
+  respaldo->read = leer_contado;
+  respaldo->write = escribir_contado;
+  respaldo->write_tree = escribir_arbol_contado;
+  respaldo->reset = reponer_contado;
+  respaldo->get_writable = escribible_contado;
+  respaldo->get_permission = permiso_contado;
+}
+
+void respaldo_contado_init(RespaldoContado* respaldo) {
+  respaldo->valores = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, reinterpret_cast<GDestroyNotify>(g_variant_unref));
+}
+
+// A crash between the schemas of one change would leave a mix of the user's settings and ours: each
+// change reaches the backend as one write, the four schemas' keys together.
+TEST(GnomeEnUnPaso, CadaCambioLlegaAlRespaldoEnUnaSolaEscritura) {
+  if (!hay_ajustes_gnome()) GTEST_SKIP() << "GNOME's proxy schema (gsettings-desktop-schemas) is not installed";
+  auto* respaldo = static_cast<GSettingsBackend*>(g_object_new(respaldo_contado_get_type(), nullptr));
+  {
+    const auto proxy = proxy_gnome(respaldo);
+    const auto leido = proxy->leer();
+    ASSERT_TRUE(leido.has_value());
+    ASSERT_TRUE(proxy->apuntar_a_locales(10808, 10809).has_value());
+    EXPECT_EQ((std::pair{contado(respaldo)->arboles, contado(respaldo)->sueltas}), (std::pair{1, 0}));
+    for (const char* clave : {"/system/proxy/mode", "/system/proxy/http/host", "/system/proxy/https/port",
+                              "/system/proxy/socks/port", "/system/proxy/http/use-authentication"}) {
+      EXPECT_NE(g_hash_table_lookup(contado(respaldo)->valores, clave), nullptr) << clave;
+    }
+    ASSERT_TRUE(proxy->restaurar(*leido).has_value());
+    EXPECT_EQ((std::pair{contado(respaldo)->arboles, contado(respaldo)->sueltas}), (std::pair{2, 0}));
+    EXPECT_EQ(g_hash_table_size(contado(respaldo)->valores), 0u);
+  }
+  g_object_unref(respaldo);
 }
 
 // --- KDE --------------------------------------------------------------------------------------------
@@ -190,6 +336,9 @@ class Kde : public ::testing::Test {
   std::unique_ptr<ProxySistema> proxy_ = proxy_kde(ruta_, [this] { ++avisos_; });
 };
 
+// Each file goes through a connect and the restore of the record read before it, and the record through
+// its JSON text, as it goes through proxy_anterior.json: the file comes back byte for byte, or goes when
+// there was none.
 TEST_F(Kde, LeerApuntarYRestaurarDejaElArchivoComoEstaba) {
   struct Caso {
     const char* nombre;
@@ -203,10 +352,17 @@ TEST_F(Kde, LeerApuntarYRestaurarDejaElArchivoComoEstaba) {
        "ProxyType=1\nhttpProxy=http://Proxy.Example 3128\nsocksProxy=socks://10.0.0.9 1080\n\n[Cache]\nX=1\n",
        {true, "kde;httpProxy=http://Proxy.Example 3128;socksProxy=socks://10.0.0.9 1080;ProxyType=1",
         "localhost,.intranet"}},
+      {"lista de excepciones invertida y FTP",
+       "[Proxy Settings]\nNoProxyFor=solo.esto\nProxyType=1\nReversedException=true\nftpProxy=ftp://viejo 21\n",
+       {true, "kde;ReversedException=true;ftpProxy=ftp://viejo 21;ProxyType=1", "solo.esto"}},
       {"automatico", "[Proxy Settings]\nProxy Config Script=http://wpad/p.pac;x\nProxyType=2\n",
-       {true, "kde;Proxy Config Script=http://wpad/p.pac%3Bx;ProxyType=2", ""}},
+       {true, "kde;ProxyType=2", ""}},
       {"apagado", "[Proxy Settings]\nProxyType=0\nhttpsProxy=https://ñ 1\n",
        {false, "kde;httpsProxy=https://ñ 1;ProxyType=0", ""}},
+      {"Latin-1", "[Proxy Settings]\nProxyType=1\nhttpProxy=http://jos\xE9 8080\n",
+       {true, "kde;httpProxy=http://jos%E9 8080;ProxyType=1", ""}},
+      {"sin el grupo, CRLF", "[General]\r\nX=1\r\n", {false, "kde", ""}},
+      {"vacio", "", {false, "kde", ""}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -220,20 +376,42 @@ TEST_F(Kde, LeerApuntarYRestaurarDejaElArchivoComoEstaba) {
 
     ASSERT_TRUE(proxy_->apuntar_a_locales(10808, 10809).has_value());
     const auto apuntado = leer();
-    for (const char* linea : {"\nhttpProxy=http://127.0.0.1 10809\n", "\nhttpsProxy=http://127.0.0.1 10809\n",
-                              "\nsocksProxy=socks://127.0.0.1 10808\n", "\nProxyType=1\n"}) {
+    for (const char* linea : {"\nhttpProxy=http://127.0.0.1 10809", "\nhttpsProxy=http://127.0.0.1 10809",
+                              "\nsocksProxy=socks://127.0.0.1 10808", "\nProxyType=1", "\nReversedException=false"}) {
       EXPECT_NE(("\n" + apuntado).find(linea), std::string::npos) << linea << " in\n" << apuntado;
     }
+    EXPECT_EQ(apuntado.find("ftpProxy"), std::string::npos) << apuntado;
     EXPECT_EQ(avisos_, 1);
 
-    ASSERT_TRUE(proxy_->restaurar(*leido).has_value());
+    const auto guardado = leer_estado_proxy(escribir_estado_proxy(*leido));
+    ASSERT_TRUE(guardado.has_value());
+    ASSERT_TRUE(proxy_->restaurar(*guardado).has_value());
     EXPECT_EQ(avisos_, 2);
+    EXPECT_EQ(fs::exists(ruta_), caso.archivo.has_value());
     if (caso.archivo) {
       EXPECT_EQ(leer(), *caso.archivo);
-    } else {
-      EXPECT_EQ(leer(), "[Proxy Settings]\n") << "the group it had to create stays, empty";
     }
   }
+}
+
+TEST_F(Kde, LoQueYaApuntaANosotrosSeLeeComoSinProxyYLoCambiadoEsDelUsuario) {
+  escribir("[Proxy Settings]\nNoProxyFor=x\n");
+  ASSERT_TRUE(proxy_->apuntar_a_locales(10808, 10809).has_value());
+  const auto leido = proxy_->leer();
+  ASSERT_TRUE(leido.has_value());
+  EXPECT_EQ(*leido, (EstadoProxy{false, "kde", "x"}));
+  ASSERT_TRUE(proxy_->restaurar(*leido).has_value());
+  EXPECT_EQ(leer(), "[Proxy Settings]\nNoProxyFor=x\n");
+
+  escribir("[Proxy Settings]\nProxyType=1\nhttpProxy=http://viejo 3128\n");
+  const auto suyo = proxy_->leer();
+  ASSERT_TRUE(proxy_->apuntar_a_locales(10808, 10809).has_value());
+  // The user turns the proxy off by hand while connected: that stays, and the rest goes back.
+  const auto apagado = cambiar_kconfig(leer(), "Proxy Settings", std::vector<CambioAjuste>{{"ProxyType", "0"}});
+  ASSERT_TRUE(apagado.has_value());
+  escribir(*apagado);
+  ASSERT_TRUE(proxy_->restaurar(*suyo).has_value());
+  EXPECT_EQ(leer(), "[Proxy Settings]\nProxyType=0\nhttpProxy=http://viejo 3128\n");
 }
 
 TEST_F(Kde, SinRegistroSoloSeApagaLoQueApuntaANuestrosPuertos) {
@@ -251,7 +429,7 @@ TEST_F(Kde, SinRegistroSoloSeApagaLoQueApuntaANuestrosPuertos) {
   EXPECT_EQ(avisos_, 0);
 }
 
-TEST_F(Kde, UnArchivoBloqueadoOUnRegistroAjenoNoCambianNada) {
+TEST_F(Kde, UnArchivoBloqueadoODeSoloLecturaNoCambia) {
   const std::string bloqueado = "[Proxy Settings]\nProxyType[$i]=0\n";
   escribir(bloqueado);
   const auto apuntado = proxy_->apuntar_a_locales(10808, 10809);
@@ -260,11 +438,38 @@ TEST_F(Kde, UnArchivoBloqueadoOUnRegistroAjenoNoCambianNada) {
             "no se puede leer la configuracion de red: la entrada ProxyType de kioslaverc esta bloqueada o lleva opciones");
   EXPECT_EQ(leer(), bloqueado);
 
-  escribir("[Proxy Settings]\nProxyType=1\n");
-  const auto ajeno = proxy_->restaurar(EstadoProxy{true, "gnome;mode='none'", ""});
-  ASSERT_FALSE(ajeno.has_value());
-  EXPECT_EQ(texto(ajeno.error()), ERROR_AJENO);
+  escribir("[Proxy Settings]\nProxyType=0\n");
+  fs::permissions(ruta_, fs::perms(0444));
+  const auto solo_lectura = proxy_->apuntar_a_locales(10808, 10809);
+  ASSERT_FALSE(solo_lectura.has_value());
+  EXPECT_EQ(texto(solo_lectura.error()),
+            "no se puede leer la configuracion de red: no se puede escribir " + ruta_.string() + ": es de solo lectura");
+  EXPECT_EQ(leer(), "[Proxy Settings]\nProxyType=0\n");
   EXPECT_EQ(avisos_, 0);
+}
+
+// A kioslaverc kept by a dotfile manager, in a configuration directory the group may write, with a mode
+// of its own: written through the link, in the target's directory, and left with its mode.
+TEST_F(Kde, UnEnlaceSeSigueYElModoSeConserva) {
+  const auto dotfiles = directorio_ / "dotfiles";
+  fs::create_directory(dotfiles);
+  fs::permissions(directorio_.ruta(), fs::perms(0775));
+  const std::string original = "[Proxy Settings]\nProxyType=0\n";
+  std::ofstream(dotfiles / "kioslaverc", std::ios::binary) << original;
+  fs::permissions(dotfiles / "kioslaverc", fs::perms(0640));
+  fs::create_symlink(dotfiles / "kioslaverc", ruta_);
+
+  const auto leido = proxy_->leer();
+  ASSERT_TRUE(leido.has_value()) << texto(leido.error());
+  ASSERT_TRUE(proxy_->apuntar_a_locales(10808, 10809).has_value());
+  EXPECT_TRUE(fs::is_symlink(ruta_));
+  EXPECT_EQ(proxy_->apunta_a_locales(10808, 10809), true);
+  EXPECT_EQ(fs::status(dotfiles / "kioslaverc").permissions(), fs::perms(0640));
+  ASSERT_TRUE(proxy_->restaurar(*leido).has_value());
+  EXPECT_TRUE(fs::is_symlink(ruta_));
+  EXPECT_EQ(leer(), original);
+  EXPECT_EQ(fs::status(dotfiles / "kioslaverc").permissions(), fs::perms(0640));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), {}), 1) << "no temporary file is left";
 }
 
 // --- Which desktop ----------------------------------------------------------------------------------

@@ -84,7 +84,7 @@ TEST_F(Proxy, AlArrancarEnLinuxElBackendFallaEnSilencioYElAvisoSaleIgual) {
 TEST_F(Proxy, LoQueNoSeLeeComoTextoSeQuedaAlArrancarYSeBorraAlDesconectar) {
   const std::pair<const char*, std::function<void()>> casos[] = {
       {"no es UTF-8", [this] { guardar("{\"activo\":true,\"servidor\":\"\xff\",\"excepciones\":\"\"}"); }},
-      {"mas de 64 KiB", [this] { guardar(VALIDO + std::string(64 * 1024, ' ')); }},
+      {"mas de 4 MiB", [this] { guardar(VALIDO + std::string(4 * 1024 * 1024, ' ')); }},
       {"un directorio", [this] { fs::create_directory(ruta_); }},
       {"una FIFO", [this] { ASSERT_EQ(::mkfifo(ruta_.c_str(), 0600), 0); }},
       {"un enlace a /dev/zero", [this] { fs::create_symlink("/dev/zero", ruta_); }},
@@ -111,20 +111,47 @@ TEST_F(Proxy, LoQueNoSeLeeComoTextoSeQuedaAlArrancarYSeBorraAlDesconectar) {
   }
 }
 
-TEST_F(Proxy, RestaurarLlamaSiempreAlBackendBorraElArchivoYDevuelveSuRespuesta) {
-  backend_.respuesta_restaurar = std::unexpected(ErrorProxy{TipoErrorProxy::ConfiguracionRed, "sin red"});
-  for (const auto& caso : CASOS_ARCHIVO) {
-    SCOPED_TRACE(caso.nombre);
-    backend_.restauraciones.clear();
-    if (caso.contenido) guardar(*caso.contenido);
+// A record the backend failed to put back is the user's only copy of their settings: it stays for the
+// next disconnect or start. What is not a record goes, as after a restore that worked.
+TEST_F(Proxy, RestaurarLlamaSiempreAlBackendYSoloUnRegistroQueFalloSeQueda) {
+  for (const bool falla : {false, true}) {
+    backend_.respuesta_restaurar = falla ? std::expected<void, ErrorProxy>(std::unexpected(ErrorProxy{
+                                               TipoErrorProxy::ConfiguracionRed, "sin red"}))
+                                         : std::expected<void, ErrorProxy>();
+    for (const auto& caso : CASOS_ARCHIVO) {
+      SCOPED_TRACE(std::string(caso.nombre) + (falla ? ", falla" : ", funciona"));
+      backend_.restauraciones.clear();
+      fs::remove(ruta_);
+      if (caso.contenido) guardar(*caso.contenido);
 
-    const auto resultado = restaurar_proxy(backend_, ruta_);
+      const auto resultado = restaurar_proxy(backend_, ruta_);
 
-    ASSERT_FALSE(resultado.has_value());
-    EXPECT_EQ(texto(resultado.error()), "no se puede leer la configuracion de red: sin red");
-    EXPECT_EQ(backend_.restauraciones, std::vector<std::optional<EstadoProxy>>{caso.leido});
-    EXPECT_FALSE(fs::exists(ruta_));
+      EXPECT_EQ(resultado.has_value(), !falla);
+      if (falla) {
+        EXPECT_EQ(texto(resultado.error()), "no se puede leer la configuracion de red: sin red");
+      }
+      EXPECT_EQ(backend_.restauraciones, std::vector<std::optional<EstadoProxy>>{caso.leido});
+      EXPECT_EQ(fs::exists(ruta_), falla && caso.leido.has_value());
+    }
   }
+}
+
+TEST_F(Proxy, AlArrancarUnaRestauracionQueFallaGuardaElRegistroYLoDice) {
+  guardar(VALIDO);
+  backend_.respuesta_restaurar = std::unexpected(ErrorProxy{TipoErrorProxy::ConfiguracionRed, "sin dconf"});
+  std::ostringstream avisos;
+  restaurar_al_arrancar(backend_, ruta_, avisos);
+  EXPECT_EQ(avisos.str(),
+            "no se pudo restaurar el proxy que quedo puesto de la sesion anterior: no se puede leer la configuracion "
+            "de red: sin dconf\n");
+  EXPECT_TRUE(fs::exists(ruta_));
+
+  backend_.respuesta_restaurar = {};
+  avisos.str("");
+  restaurar_al_arrancar(backend_, ruta_, avisos);
+  EXPECT_EQ(avisos.str(), AVISO);
+  EXPECT_FALSE(fs::exists(ruta_));
+  EXPECT_EQ(backend_.restauraciones, (std::vector<std::optional<EstadoProxy>>{GUARDADO, GUARDADO}));
 }
 
 TEST_F(Proxy, EnLinuxRestaurarYActivarFallanConElMismoTextoSinCrearNada) {
@@ -159,6 +186,46 @@ TEST_F(Proxy, ActivarSinPoderGuardarNoTocaElProxy) {
   ASSERT_FALSE(resultado.has_value());
   EXPECT_EQ(texto(resultado.error()), "no se pudo guardar el estado anterior: No such file or directory (os error 2)");
   EXPECT_TRUE(backend_.puertos_apuntados.empty());
+}
+
+// An exception list of thousands of hosts is saved and comes back whole; one beyond what the reader
+// takes is refused before anything is changed, rather than saved and then lost.
+TEST_F(Proxy, ElLimiteDelRegistroEsElMismoAlGuardarYAlLeer) {
+  std::string lista = "[";
+  for (int i = 0; i < 5000; ++i) lista += "'equipo-" + std::to_string(i) + ".intranet.example', ";
+  const EstadoProxy largo{true, "gnome;mode='manual'", lista + "'fin']"};
+  ASSERT_GT(largo.excepciones.size(), 64u * 1024);
+  backend_.en_vigor = largo;
+  ASSERT_TRUE(activar_proxy(backend_, ruta_).has_value());
+  ASSERT_TRUE(restaurar_proxy(backend_, ruta_).has_value());
+  EXPECT_EQ(backend_.restauraciones, std::vector<std::optional<EstadoProxy>>{largo});
+
+  backend_.en_vigor = EstadoProxy{true, "gnome;mode='manual'", std::string(4 * 1024 * 1024, 'x')};
+  backend_.puertos_apuntados.clear();
+  const auto demasiado = activar_proxy(backend_, ruta_);
+  ASSERT_FALSE(demasiado.has_value());
+  EXPECT_EQ(texto(demasiado.error()), "no se pudo guardar el estado anterior: File too large (os error 27)");
+  EXPECT_TRUE(backend_.puertos_apuntados.empty());
+  EXPECT_FALSE(fs::exists(ruta_));
+}
+
+// A record is kept over a new reading only while the settings point at our listeners; otherwise what is
+// in force now is the user's, and the old record is stale.
+TEST_F(Proxy, ActivarConservaElRegistroSoloMientrasElProxyApuntaANosotros) {
+  const EstadoProxy ahora{true, "gnome;mode='auto'", ""};
+  struct Caso {
+    bool apuntado;
+    EstadoProxy guardado;
+  };
+  for (const Caso& caso : {Caso{true, GUARDADO}, Caso{false, ahora}}) {
+    SCOPED_TRACE(caso.apuntado);
+    guardar(VALIDO);
+    backend_.apuntado = caso.apuntado;
+    backend_.en_vigor = ahora;
+    ASSERT_TRUE(activar_proxy(backend_, ruta_).has_value());
+    std::ifstream archivo(ruta_);
+    EXPECT_EQ(leer_estado_proxy(std::string(std::istreambuf_iterator<char>(archivo), {})), caso.guardado);
+  }
 }
 
 TEST_F(Proxy, AlLiberarSoloSeRestauraSiElArchivoExiste) {

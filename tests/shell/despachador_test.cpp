@@ -260,5 +260,47 @@ TEST(Despachador, AlCerrarSeAbandonaLoQueCorreSeDescartaLoPendienteYSoloDespuesS
   EXPECT_EQ(terminados_al_soltar, 2);
 }
 
+// However the program ends, the ending work runs once, where the commands run, after the call that was
+// running and instead of those still waiting: a core started on that thread is still there to stop, and
+// the system's settings are changed from one thread only.
+TEST(Despachador, AlTerminarElTrabajoFinalCorreUnaVezEnElCarrilComunTrasLoQueCorria) {
+  Anotaciones anotaciones;
+  Puerta soltar;
+  Puerta empezado;
+  std::atomic<int> descartadas = 0;
+  std::thread::id hilo_comun;
+  std::thread::id hilo_final;
+  RegistroComandos registro;
+  registro.registrar({"lento", {}, [&](const ArgumentosComando&) -> RespuestaComando {
+                        hilo_comun = std::this_thread::get_id();
+                        empezado.abrir();
+                        soltar.esperar();
+                        return "\"lento\"";
+                      }});
+  registro.al_cerrar([&] { anotaciones.anotar("abandonar"); });
+  registro.al_terminar([&] {
+    hilo_final = std::this_thread::get_id();
+    anotaciones.anotar("terminar");
+  });
+  Despachador despachador(std::move(registro));
+  despachador.enviar("lento", "{}", anotar_en(anotaciones));
+  despachador.enviar("lento", "{}", [&, testigo = Testigo(descartadas)](RespuestaComando) mutable { testigo.llamado(); });
+  empezado.esperar();
+
+  // The running call is let go only once the commands were asked to give up.
+  std::thread soltador([&] {
+    anotaciones.esperar(1);
+    soltar.abrir();
+  });
+  despachador.terminar();
+  soltador.join();
+  despachador.terminar();
+  despachador.enviar("lento", "{}", [&, testigo = Testigo(descartadas)](RespuestaComando) mutable { testigo.llamado(); });
+
+  EXPECT_EQ(anotaciones.esperar(3), (std::vector<std::string>{"abandonar", "\"lento\"", "terminar"}));
+  EXPECT_EQ(descartadas, 2);
+  EXPECT_EQ(hilo_final, hilo_comun);
+}
+
 }  // namespace
 }  // namespace sendal::shell

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "apoyo/directorio_temporal.h"
@@ -117,7 +118,9 @@ class Nucleo : public ::testing::Test {
  protected:
   ~Nucleo() override { detener_nucleo(conexion_, rutas_.config); }
 
-  std::expected<void, ErrorNucleo> iniciar() { return iniciar_nucleo(conexion_, rutas_, construir_configuracion(nodo_)); }
+  std::expected<void, ErrorNucleo> iniciar() {
+    return iniciar_nucleo(conexion_, rutas_, construir_configuracion(nodo_), avisos_);
+  }
   std::optional<pid_t> pid_retenido() {
     auto proceso = conexion_.proceso_nucleo.bloquear();
     return proceso->has_value() ? std::optional((*proceso)->pid()) : std::nullopt;
@@ -128,6 +131,7 @@ class Nucleo : public ::testing::Test {
   ConexionNucleo conexion_;
   RutasNucleo rutas_{.nucleo = NUCLEO, .config = directorio_ / "datos" / "config.json"};
   Nodo nodo_{.uuid = "b831381d-6324-4d53-ad4f-8cda48b30811", .host = "nodo.example", .port = 443, .transport = "tcp"};
+  std::ostringstream avisos_;
 };
 
 TEST_F(Nucleo, SinEjecutableNombraLaRutaYNoEscribeNada) {
@@ -151,12 +155,37 @@ TEST_F(Nucleo, UnEjecutableQueNoArrancaDaElErrorDelSistemaYDejaLaConfiguracion) 
   }
 }
 
-TEST_F(Nucleo, UnNucleoQueSaleEnSeguidaDaSuCodigo) {
+TEST_F(Nucleo, UnNucleoQueSaleEnSeguidaDaSuCodigoYSuUltimaLineaVaAlErrorEstandar) {
+  const std::string muerte = "el nucleo murio nada mas arrancar (codigo 23)";
+  struct Caso {
+    std::string dice;
+    std::string aviso;
+  };
+  const std::vector<Caso> casos{
+      {"Xray 1.0\nFailed to start: open geoip.dat: no such file\n\n  \r\n", muerte + ": Failed to start: open geoip.dat: no such file\n"},
+      {"", muerte + " sin escribir nada\n"},
+      {"sin salto final", muerte + ": sin salto final\n"},
+      // Whatever it prints stays on one line of a terminal, as valid UTF-8.
+      {"\x1b[31mrojo\x07\xff\x1b\n", muerte + ": [31mrojo \uFFFD\n"},
+      // Only the last few KiB are kept.
+      {std::string(9000, 'y'), muerte + ": " + std::string(4096, 'y') + "\n"},
+  };
   const VariableEntorno salida("SENDAL_NUCLEO_SALIDA", "23");
-  const auto resultado = iniciar();
-  ASSERT_FALSE(resultado.has_value());
-  EXPECT_EQ(texto(resultado.error()), "el nucleo murio nada mas arrancar (codigo 23)");
-  EXPECT_EQ(pid_retenido(), std::nullopt);
+  for (const auto& caso : casos) {
+    const VariableEntorno mensaje("SENDAL_NUCLEO_MENSAJE", caso.dice);
+    avisos_.str("");
+    const auto resultado = iniciar();
+    ASSERT_FALSE(resultado.has_value());
+    EXPECT_EQ(texto(resultado.error()), muerte);
+    EXPECT_EQ(avisos_.str(), caso.aviso);
+    EXPECT_EQ(pid_retenido(), std::nullopt);
+  }
+}
+
+TEST_F(Nucleo, DeUnNucleoQueArrancaNoSeGuardaNiSeEscribeNadaDeLoQueDice) {
+  const VariableEntorno mensaje("SENDAL_NUCLEO_MENSAJE", "Failed to start: esto no es verdad\n");
+  ASSERT_TRUE(iniciar().has_value());
+  EXPECT_EQ(avisos_.str(), "");
 }
 
 TEST_F(Nucleo, ArrancaSeQuedaEnElHuecoYAlDetenerseNoQuedaNiProcesoNiArchivos) {
@@ -213,14 +242,28 @@ TEST_F(Nucleo, DetenerSinNadaEnMarchaBorraAmbosArchivos) {
   EXPECT_FALSE(fs::exists(temporal()));
 }
 
-TEST_F(Nucleo, LoQueElNucleoEscribeEnSuErrorEstandarNoLoDetiene) {
-  // Far more than a pipe holds: a core writing to a pipe nobody reads would block here.
-  const VariableEntorno ruido("SENDAL_NUCLEO_RUIDO", std::to_string(4 << 20));
-  ASSERT_TRUE(iniciar().has_value());
-  const auto consulta = ejecutar_capturando(
-      {.ejecutable = NUCLEO, .argumentos = {"api", "statsquery", "--server=127.0.0.1:10810"}}, 1 << 20);
-  ASSERT_TRUE(consulta.has_value());
-  EXPECT_TRUE(consulta->fin.exito()) << consulta->error;
+TEST_F(Nucleo, LoQueElNucleoEscribeNoLoDetieneNiDuranteNiTrasElArranque) {
+  // Far more than a pipe holds, on either stream: a core writing to a pipe nobody reads would block there.
+  // The late noise comes after the grace period and before the core opens its listeners.
+  for (const auto* variable : {"SENDAL_NUCLEO_RUIDO", "SENDAL_NUCLEO_RUIDO_TARDIO"}) {
+    const VariableEntorno ruido(variable, std::to_string(8 << 20));
+    ASSERT_TRUE(iniciar().has_value()) << variable;
+    const auto responde = [] {
+      const auto consulta = ejecutar_capturando_hasta(
+          {.ejecutable = NUCLEO, .argumentos = {"api", "statsquery", "--server=127.0.0.1:10810"}},
+          std::chrono::steady_clock::now() + 5s, 1 << 20);
+      return consulta && *consulta && (*consulta)->fin.exito();
+    };
+    // The bound only keeps a broken build from hanging the suite.
+    const auto limite = std::chrono::steady_clock::now() + 20s;
+    bool respondio = responde();
+    while (!respondio && std::chrono::steady_clock::now() < limite) {
+      std::this_thread::sleep_for(100ms);
+      respondio = responde();
+    }
+    EXPECT_TRUE(respondio) << variable;
+    EXPECT_EQ(avisos_.str(), "");
+  }
 }
 
 TEST_F(Nucleo, ElTraficoRealPorElSocksSubeLosContadoresYDaUnaTasa) {

@@ -8,12 +8,16 @@
 //       anything else; every relayed byte is counted as the "proxy" outbound's uplink or downlink and as
 //       its inbound's. Serves until killed.
 //   xray api statsquery --server=<ip>:<port>
-//       Asks the running instance and prints {"stat":[{"name":...,"value":N},...]}; exit status 0, or 1
+//       Asks the running instance and prints {"stat":[{"name":...,"value":N},...]} as the real core does:
+//       indented by four spaces, in no fixed order, a counter at 0 without its "value"; exit status 0, or 1
 //       when the server cannot be reached.
 //
 // Environment switches that make it misbehave on purpose:
-//   SENDAL_NUCLEO_SALIDA=<n>        `run` exits at once with status n, reading nothing.
+//   SENDAL_NUCLEO_MENSAJE=<text>    `run` first prints <text> on standard output.
+//   SENDAL_NUCLEO_SALIDA=<n>        `run` then exits at once with status n, reading nothing.
 //   SENDAL_NUCLEO_RUIDO=<n>         `run` writes n bytes to standard error before it serves.
+//   SENDAL_NUCLEO_RUIDO_TARDIO=<n>  `run` waits 600 ms, writes n bytes to standard output, and only then
+//                                   serves.
 //   SENDAL_NUCLEO_AYUDANTE=<file>   `run` starts a helper process that waits until killed, and writes its
 //                                   pid to <file>, before it serves.
 //   SENDAL_NUCLEO_STATS=<text>      `api statsquery` prints <text> as it is instead of asking the server.
@@ -25,6 +29,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -32,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "comun/descriptor.h"
@@ -75,10 +81,16 @@ std::optional<std::vector<Entrada>> entradas_del_documento(const nlohmann::json&
 }
 
 int ejecutar(const char* ruta_config) {
+  if (const char* mensaje = std::getenv("SENDAL_NUCLEO_MENSAJE")) std::cout << mensaje << std::flush;
   if (const auto salida = numero_de_entorno("SENDAL_NUCLEO_SALIDA")) return *salida;
   if (const auto ruido = numero_de_entorno("SENDAL_NUCLEO_RUIDO")) {
     const std::string relleno(static_cast<std::size_t>(*ruido), 'x');
     std::cerr << relleno << std::flush;
+  }
+  if (const auto ruido = numero_de_entorno("SENDAL_NUCLEO_RUIDO_TARDIO")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const std::string relleno(static_cast<std::size_t>(*ruido), 'x');
+    std::cout << relleno << std::flush;
   }
   if (const char* archivo_pid = std::getenv("SENDAL_NUCLEO_AYUDANTE")) {
     const pid_t ayudante = ::fork();

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <list>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string_view>
 
 #include "comun/descriptor.h"
@@ -197,9 +199,14 @@ class Servidor {
   void avanzar_api(Conexion& c) {
     if (c.recibido.find('\n') == std::string::npos) return;
     if (c.recibido != PETICION_ESTADISTICAS) return rechazar(c, "");
-    nlohmann::json estadisticas = nlohmann::json::array();
-    for (const auto& [nombre, valor] : contadores_) estadisticas.push_back({{"name", nombre}, {"value", valor}});
-    rechazar(c, nlohmann::json{{"stat", estadisticas}}.dump(2) + "\n");
+    nlohmann::ordered_json estadisticas = nlohmann::ordered_json::array();
+    for (const auto& [nombre, valor] : contadores_) {
+      nlohmann::ordered_json contador{{"name", nombre}};
+      if (valor != 0) contador["value"] = valor;
+      estadisticas.push_back(std::move(contador));
+    }
+    std::shuffle(estadisticas.begin(), estadisticas.end(), azar_);
+    rechazar(c, nlohmann::ordered_json{{"stat", estadisticas}}.dump(4) + "\n");
   }
 
   void avanzar_socks(Conexion& c) {
@@ -269,6 +276,7 @@ class Servidor {
   std::vector<Escucha> escuchas_;
   std::list<Conexion> conexiones_;
   std::map<std::string, std::uint64_t> contadores_;
+  std::mt19937 azar_{std::random_device{}()};
 };
 
 std::expected<Descriptor, std::string> abrir_escucha(const Entrada& entrada) {
